@@ -1,5 +1,6 @@
 #include "programmer/ops/program_workers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "programmer/ops/worker_steps.h"
@@ -51,8 +52,15 @@ int ProgramFromBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* 
     failed = true;
     if (e.ReadErrorAddress(st.ErrorAddress) != 0) return 1;
   }
+  // A programmer that counts addresses in 16 bits for a device larger than
+  // its internal buffer may leave register 24 at 0: bits 16 and 17 come from
+  // the page the run reached (for a zone from 0, the page counter's bits 8
+  // and 9). An OR keeps an address whose register 24 was filled.
   const DeviceTypeRecord* device = ops.CurrentDevice();
-  if (device && device->bufferKind == 0) st.ErrorAddress += (acknowledged & 0x300) << 8;
+  if (device && device->bufferKind == 0) {
+    const uint32_t reached = pages == 0 ? ops.DeviceStart : e.PageAddress(std::min(acknowledged, pages - 1));
+    st.ErrorAddress |= reached & 0x30000;
+  }
   if (!failed) st.ErrorAddress = ops.DeviceEnd;
   e.DrawCounter(dc, st.ErrorAddress);
   return failed ? 1 : 0;

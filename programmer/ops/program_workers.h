@@ -13,6 +13,10 @@
 // programmer's status byte. The caller (a dispatcher) has checked the Target
 // Zone and the buffer bounds; each checks them again (Admissible), so a
 // worker run on its own never indexes past a buffer either.
+//
+// ProgramFromBuffer for a device larger than the internal buffer ORs bits 16
+// and 17 of the page it reached into the programmer's error address, so the
+// address is right whether the programmer fills register 24 or leaves it 0.
 #pragma once
 
 #include <cstdint>
