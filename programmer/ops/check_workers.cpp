@@ -163,7 +163,9 @@ int VerifyBlockOp(OperationEngine& e, uint8_t block) {
 }
 
 int BlankCheckDevice(OperationEngine& e, ProgressTarget* dialog, CounterField* dc) {
-  return e.RunFrame(Steps("Blank checking now!", true), dialog, [&] { return BlankCheckPages(e, dialog, dc); });
+  FrameSteps s = Steps("Blank checking now!", true);
+  s.zone = FrameSteps::Zone::Order;  // no buffer
+  return e.RunFrame(s, dialog, [&] { return BlankCheckPages(e, dialog, dc); });
 }
 
 int VerifyDevice(OperationEngine& e, ProgressTarget* dialog, CounterField* dc) {
@@ -180,7 +182,7 @@ int BlankCheckBlock(OperationEngine& e, ProgressTarget* dialog, uint8_t block) {
 }
 
 int VerifyBlock(OperationEngine& e, ProgressTarget* dialog, uint8_t block) {
-  return e.RunFrame(BlockSteps("Verifying now!", FrameSteps::Zone::Full), dialog,
+  return e.RunFrame(BlockSteps("Verifying now!", FrameSteps::Zone::Order), dialog,
                     [&] { return VerifyBlockOp(e, block); });
 }
 
