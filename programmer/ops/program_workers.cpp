@@ -130,7 +130,10 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
     link.ReceiveByte(program_wait::kPage);
     const char* maker = ManufacturerName(ops.SelectedMfr);
     if (maker && std::strcmp(maker, "HYNIX") == 0 && ops.SelectedType[ops.SelectedMfr] == 23) {
+      // A read that fails after ESC must not hide the abort from the dialog.
+      const int32_t status = st.LinkStatus;
       e.ReadErrorAddress(st.ErrorAddress);
+      if (status == kStatusAborted) st.LinkStatus = status;
     }
     if (st.LinkStatus == kStatusAborted) link.MarkSpoiled();
     return 1;

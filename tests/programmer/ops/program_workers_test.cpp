@@ -312,6 +312,19 @@ TEST_P(ProgramWorkers, CheckedEscInACheckPassStopsAtTheNextProgramPage) {
   EXPECT_EQ(rig->state_.LinkStatus, kStatusAborted);
 }
 
+TEST_P(ProgramWorkers, CheckedEscStaysAnAbortWhenTheErrorAddressCannotBeRead) {
+  auto rig = Rig(kCheckedDevice);
+  rig->HoldBufferInProgrammer();
+  rig->SetZone(0, 0x1FF);
+  // Prompts from here: the pack check, the operation, then the error address.
+  rig->prog_->AddFault(*sim::programmer::ParseFaultSpec("*@3:silent", nullptr));
+  rig->keys_.PressAtPoll(platform::Key::Escape, 3);
+  EXPECT_EQ(rig->engine_->ProgramDevice(nullptr, nullptr), 1);
+  EXPECT_EQ(rig->state_.LinkStatus, kStatusAborted);
+  EXPECT_EQ(FormatOperationError(rig->state_.LinkStatus, rig->state_.ErrorAddress),
+            "USER Terminated                    ");
+}
+
 TEST_P(ProgramWorkers, BlockSendsItsNumberAfterAPauseAndReturnsTheStatus) {
   EngineConfig config = ConfigFor(k8752);
   config.chip.eraseKind = 2;
