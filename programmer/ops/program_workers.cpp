@@ -76,8 +76,10 @@ int ProgramFromBufferPasses(OperationEngine& e, ProgressTarget* dialog, CounterF
   if (e.Open(code, true) != 0) return 1;
   bool failed = false, aborted = false;
   for (int pass = 1;; ++pass) {
+    // The replies whose value is not looked at must still come: a byte that
+    // comes late would be taken for the next one (a pass status of 0).
     link.SendByte(0);
-    link.ReceiveByte(program_wait::kFinal);
+    if (!(link.ReceiveByte(program_wait::kFinal) & 0x100)) failed = true;
     e.DrawCounter(dc, ops.DeviceStart);
     const uint32_t pages = e.SmallPageCount();
     st.ProgressCount = 0;
@@ -102,7 +104,9 @@ int ProgramFromBufferPasses(OperationEngine& e, ProgressTarget* dialog, CounterF
     }
     if (aborted) break;
     link.SendByte(0);
-    const uint8_t status = static_cast<uint8_t>(link.ReceiveByte(program_wait::kPassStatus));
+    const uint16_t reply = link.ReceiveByte(program_wait::kPassStatus);
+    if (!(reply & 0x100)) failed = true;  // ends the passes as a status 0 does, failed
+    const uint8_t status = static_cast<uint8_t>(reply);
     if (status == 0 || status == 2) {
       link.SendByte(1);
       break;

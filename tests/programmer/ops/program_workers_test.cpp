@@ -239,6 +239,15 @@ TEST_P(ProgramWorkers, PassesRepeatUntilThePassStatusSaysDone) {
   EXPECT_EQ(rig->state_.ErrorAddress, 0x30Fu);
 }
 
+TEST_P(ProgramWorkers, PassesFailWhenThePassOpeningIsAnsweredLate) {
+  // With no whole page the late answer would be taken for a pass status of 0.
+  auto rig = Rig(kPassDevice);
+  rig->HoldBufferInProgrammer();
+  rig->SetZone(0, 0x10);
+  rig->prog_->AddFault(*sim::programmer::ParseFaultSpec("P#1:late:3000", nullptr));
+  EXPECT_EQ(rig->engine_->ProgramDevice(nullptr, &rig->counter_), 1);
+}
+
 TEST_P(ProgramWorkers, PassesStopAfterTenAndEscSendsOneTwice) {
   {
     auto rig = Rig(kPassDevice, 50);

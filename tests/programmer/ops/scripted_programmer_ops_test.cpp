@@ -1,6 +1,6 @@
-// A programmer that stops taking bytes in the middle of a stream: the
-// stream ends at the first byte that does not go out, rather than waiting
-// for each of the rest in turn.
+// Operations against a scripted programmer, for exchanges the simulated one
+// does not make: a programmer that stops taking bytes in the middle of a
+// stream, one that leaves out a reply and goes on.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,9 +14,9 @@
 namespace zolvek::testing {
 namespace {
 
-class DeadLine : public LinkFixture {};
+class ScriptedOps : public LinkFixture {};
 
-TEST_F(DeadLine, AStreamEndsAtTheFirstByteTheProgrammerDoesNotTake) {
+TEST_F(ScriptedOps, AStreamEndsAtTheFirstByteTheProgrammerDoesNotTake) {
   struct Case {
     const char* what;
     uint8_t code;
@@ -64,6 +64,26 @@ TEST_F(DeadLine, AStreamEndsAtTheFirstByteTheProgrammerDoesNotTake) {
     EXPECT_LT(Now() - start, 3000u);
     EXPECT_TRUE(dev.Errors().empty()) << ::testing::PrintToString(dev.Errors());
   }
+}
+
+TEST_F(ScriptedOps, AMissingPassStatusIsNotTakenForAllBytesHold) {
+  Use(kLinkCom);
+  state_.NoDriver = 0;
+  state_.OpCodeOffset = 0;
+  OpsState ops;
+  ops.SelectedMfr = 12;
+  ops.SelectedType[12] = 0;  // MTV012: programs in passes
+  ops.CurDriverId = ops.CurrentDevice()->driverId;
+  ops.BufferKind = {1, 1};
+  ops.DeviceEnd = ops.BufferEnd = 0x10;  // no whole page
+  Progress progress(state_);
+  platform::FakeKeyState keys;
+  OperationEngine engine(*commands_, ops, progress, keys);
+  // The pass opening is answered, the pass status never comes; the
+  // programmer still ends the exchange with a final status of 0.
+  dev_.Command('B').Reply({1}).Command('P', {'P'}).Expect({0}).Reply({0}).Expect({0}).Expect({1}).Reply({0});
+  EXPECT_EQ(engine.ProgramDevice(nullptr, nullptr), 1);
+  ExpectScriptDone();
 }
 
 }  // namespace
