@@ -63,7 +63,14 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
   if (e.Open(OP_VERIFY_STREAM, kind != StreamLink::Com) != 0) return 1;
   if (kind == StreamLink::Com) {
     e.Link().SendByte(0xFF);
-    e.Link().ReceiveByte(check_wait::kVerifyMarker);
+    // The answer's value is not looked at, but it must come: one that came
+    // late would be read as a block or the final status.
+    if (!(e.Link().ReceiveByte(check_wait::kVerifyMarker) & 0x100)) {
+      st.ErrorAddress = ops.DeviceStart;
+      e.DrawCounter(dc, st.ErrorAddress);
+      e.Link().MarkSpoiled();
+      return 1;
+    }
   }
   StartAddressProgress(e, dialog);
   const uint32_t mark = ExchangeMask(kind);

@@ -128,6 +128,16 @@ TEST_P(CheckWorkers, VerifyStreamMismatchReadsTheErrorAddress) {
   EXPECT_EQ(LastOperate().in, StreamIn(0x1F0, 0x2F0, 0x1F0));
 }
 
+TEST_P(CheckWorkers, ALateAnswerToTheComVerifyMarkerIsNotTakenForTheStatus) {
+  if (GetParam() != kLinkCom) GTEST_SKIP() << "the marker is COM's";
+  Pattern();
+  SetZone(0, 0x1F);
+  ops_.PcBuffer[0x10] ^= 0xFF;  // the device does not hold the buffer
+  prog_->AddFault(*sim::programmer::ParseFaultSpec("P#1:late:1500", nullptr));
+  EXPECT_EQ(VerifyDevice(*engine_, nullptr, &counter_), 1);
+  EXPECT_EQ(state_.ErrorAddress, 0u);
+}
+
 TEST_P(CheckWorkers, VerifyFromTheProgrammersBufferWithPagesAndAMismatch) {
   HoldBufferInProgrammer();
   Pattern();
