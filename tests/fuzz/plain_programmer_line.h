@@ -33,6 +33,7 @@
 #include <deque>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -120,11 +121,15 @@ public:
     Reply(1, 130);
   }
   void Operate(uint8_t code) { Command('P', {code}); }
-  // Only a fault between these two points has to fail the operation (see
-  // the target for where and why); by default every fault does.
-  void BeginJudged() { judgedBegin_ = steps_.size(); }
-  void EndJudged() { judgedEnd_ = steps_.size(); }
-  bool Judged(std::size_t at) const { return at >= judgedBegin_ && at < judgedEnd_; }
+  // A fault between these two points need not fail the operation (see the
+  // target for where and why); by default every fault must.
+  void BeginUnjudged() { unjudged_.push_back({steps_.size(), SIZE_MAX}); }
+  void EndUnjudged() { unjudged_.back().second = steps_.size(); }
+  bool Judged(std::size_t at) const {
+    for (const auto& [from, to] : unjudged_)
+      if (at >= from && at < to) return false;
+    return true;
+  }
 
   // Allowance for a pause the host makes on its side.
   void Pause(uint32_t ms) { boundMs_ += ms; }
@@ -157,7 +162,7 @@ private:
   LineTimes times_;
   std::vector<Step> steps_;
   uint64_t boundMs_ = 0;
-  std::size_t judgedBegin_ = 0, judgedEnd_ = SIZE_MAX;
+  std::vector<std::pair<std::size_t, std::size_t>> unjudged_;
 };
 
 class PlainProgrammer {

@@ -273,6 +273,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   };
 
+  // The transfers: the range registers, the command and its data, the
+  // Target Zone written back. The result stands on the command and its data:
+  // the range writes around them report their own failures.
+  const bool usbBlocks = link == kLinkUsb;
+  auto downloadScript = [&](PlainScript& s, uint32_t address, uint32_t n) {
+    const bool card = ops.BufferKind.IsSramCard();
+    s.BeginUnjudged();
+    s.SetTransferRange(ops.DeviceStart, address, n);
+    s.EndUnjudged();
+    const auto count = PlainScript::Count3(n);
+    if (card)
+      s.Command('g', {0, 0xF1, uint8_t(address >> 16), uint8_t(address), uint8_t(address >> 8), count[0], count[1],
+                      count[2]});
+    else
+      s.Command('D');
+    s.Pause(20);
+    if (usbBlocks && !card) {
+      for (uint32_t i = 0; i < n; i += 256) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t j = 0; j < std::min<uint32_t>(256, n - i); ++j) {
+          s.Host(0);
+          bytes.push_back(HeldByte(address + i + j));
+        }
+        s.ReplyRun(bytes);
+      }
+    } else {
+      for (uint32_t i = 0; i < n; ++i) {
+        s.Host(0);
+        s.Reply(HeldByte(address + i), 100, ReplyKind::Data);
+      }
+    }
+    s.BeginUnjudged();
+    s.RestoreDeviceRange(ops.DeviceStart, ops.DeviceEnd, ops.BufferStart);
+    s.EndUnjudged();
+  };
+  auto uploadScript = [&](PlainScript& s, uint32_t address, const std::vector<uint8_t>& bytes, bool single) {
+    const bool card = ops.BufferKind.IsSramCard();
+    const auto n = static_cast<uint32_t>(bytes.size());
+    s.BeginUnjudged();
+    s.SetTransferRange(ops.DeviceStart, address, n);
+    s.EndUnjudged();
+    const auto count = PlainScript::Count3(n);
+    if (card)
+      s.Command('g', {0, 0xF2, uint8_t(address >> 16), uint8_t(address), uint8_t(address >> 8), count[0], count[1],
+                      count[2]});
+    else
+      s.Command(single ? 'u' : 'U');
+    s.Pause(20);
+    for (uint8_t b : bytes) s.Host(b);
+    if (!single) s.Host(0);  // the closing byte
+    s.BeginUnjudged();
+    s.RestoreDeviceRange(ops.DeviceStart, ops.DeviceEnd, ops.BufferStart);
+    s.EndUnjudged();
+  };
+
   for (int step = 0; step < 3; ++step) {
     const uint8_t pick = data[1 + step];
     const Op op = static_cast<Op>(pick % static_cast<uint8_t>(Op::Count));
@@ -281,11 +336,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What a pass gives and what the worker must leave.
     enum class Judge { Zero, Raw100, LockRead } judge = Judge::Zero;
     bool refused = false;  // nothing may follow the pack check
+    bool failsAfter = false;  // the pass is followed, and then the operation fails
     bool endsAtDeviceEnd = false;
     bool readsInto = false, compares = false;
     int idCodes = 0;  // the ID codes compared
     uint8_t lockValue = 0;
     uint32_t tAddress = 0, tCount = 0;
+    bool tWindow = false;
     bool sram = ops.BufferKind.IsSramCard();
     std::function<int()> call;
     std::vector<std::string> lines;
@@ -296,6 +353,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     list.out = &lines;
     CompareContext compare;
     compare.list = &list;
+    std::vector<uint8_t> compareCopy;
 
     switch (op) {
       case Op::Program: {
@@ -362,15 +420,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (cmp) {
           call = [&] { return CompareDevice(e, nullptr, nullptr, compare); };
           // The compare reads its buffer range whatever ByteSelect says.
-          if (ops.BufferKind.IsInternal()) {  // needs the dialog's copy: refused
-            refused = true;
-            break;
-          }
           if (uint64_t{ops.BufferStart} + length - 1 >= ops.PcBuffer.size()) {
             refused = true;
             break;
           }
           compares = true;
+          if (ops.BufferKind.IsInternal()) {
+            // The device read into the programmer's buffer, that buffer
+            // copied into PcBuffer block by block, and compared with the
+            // dialog's copy of the buffer from before.
+            compareCopy.resize(ops.PcBuffer.size());
+            for (std::size_t i = 0; i < compareCopy.size(); ++i)
+              compareCopy[i] = static_cast<uint8_t>(HeldByte(static_cast<uint32_t>(i)) ^ (i % 7 == 0));
+            compare.compareCopy = &compareCopy;
+            compare.transfers = RangeTransfersFor(*r.transfers, ops);
+            endsAtDeviceEnd = true;
+            s.Operate(code('R'));
+            pagesOf(s, pages(), 55, ReplyKind::Any);
+            s.Reply(0, 55);
+            const uint32_t held = 128 * 1024, block = link == kLinkUsb ? 0x8000 : 0x200;
+            const uint32_t bufferEnd = ops.BufferStart + length - 1;
+            if (bufferEnd >= held) {
+              failsAfter = true;  // the programmer's buffer ends first
+              break;
+            }
+            for (uint32_t a = ops.BufferStart; a <= bufferEnd; a += block) {
+              const uint32_t n = std::min(block, held - a);
+              downloadScript(s, a, n);
+              if (std::min(n, bufferEnd - a + 1) < block) break;
+            }
+            break;
+          }
         } else {
           call = [&] { return e.ReadDevice(nullptr, nullptr); };
           if (!zoneHeld()) {
@@ -523,63 +603,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case Op::Download:
       case Op::Upload: {
         // Transfers of the programmer-held buffer: the internal one unless
-        // the card is in use.
+        // the card is in use; a block or the window, a block or one byte.
         tAddress = (variant * 0x1357u + start) & 0x3FFFF;
         tCount = 1 + (length & 0x3FF);
         if (variant & 1) tCount = length;  // now and then more than a window
+        tWindow = (variant & 2) != 0;
         const uint32_t held = sram ? ops.BufferSizeBytes : 128 * 1024;
         TransferContext ctx;
         ctx.Kind = sram ? TransferBuffer::SramCard : TransferBuffer::Internal;
         ctx.Zone = {ops.DeviceStart, ops.DeviceEnd, ops.BufferStart};
         ctx.BufferBytes = held;
+        if (op == Op::Upload && tWindow) tCount = 1;
         const bool sound = tCount <= TransferWindowSize && tAddress < held && tCount <= held - tAddress;
-        if (op == Op::Download)
+        if (op == Op::Download && tWindow)
+          call = [&, ctx] { return r.transfers->DownloadWindow(ctx, tAddress, tCount); };
+        else if (op == Op::Download)
           call = [&, ctx] { return r.transfers->DownloadBlock(ctx, tAddress, tCount); };
+        else if (tWindow)
+          call = [&, ctx] { return r.transfers->UploadByte(ctx, tAddress); };
         else
           call = [&, ctx] { return r.transfers->UploadBlock(ctx, tAddress, tCount); };
         if (!sound) {
           refused = true;
           break;
         }
-        // The transfer's result stands on its command and data exchange:
-        // the range writes around it report their own failures.
-        s.SetTransferRange(ops.DeviceStart, tAddress, tCount);
-        s.BeginJudged();
-        const auto count = PlainScript::Count3(tCount);
-        const uint8_t a16 = uint8_t(tAddress >> 16), a0 = uint8_t(tAddress), a8 = uint8_t(tAddress >> 8);
         if (op == Op::Download) {
-          if (sram)
-            s.Command('g', {0, 0xF1, a16, a0, a8, count[0], count[1], count[2]});
-          else
-            s.Command('D');
-          if (link == kLinkUsb && !sram) {
-            for (uint32_t i = 0; i < tCount; i += 256) {
-              const uint32_t n = std::min<uint32_t>(256, tCount - i);
-              std::vector<uint8_t> bytes;
-              for (uint32_t j = 0; j < n; ++j) {
-                s.Host(0);
-                bytes.push_back(HeldByte(tAddress + i + j));
-              }
-              s.ReplyRun(bytes);
-            }
-          } else {
-            for (uint32_t i = 0; i < tCount; ++i) {
-              s.Host(0);
-              s.Reply(HeldByte(tAddress + i), 100, ReplyKind::Data);
-            }
-          }
+          downloadScript(s, tAddress, tCount);
+        } else if (tWindow) {
+          const uint8_t b = HeldByte(tAddress * 3);
+          r.transfers->TransferWindow()[tAddress % TransferWindowSize] = b;
+          uploadScript(s, tAddress, {b}, true);
         } else {
-          for (uint32_t i = 0; i < tCount; ++i) r.transfers->TransferWindow()[i] = HeldByte(tAddress + i * 3);
-          if (sram)
-            s.Command('g', {0, 0xF2, a16, a0, a8, count[0], count[1], count[2]});
-          else
-            s.Command('U');
-          for (uint32_t i = 0; i < tCount; ++i) s.Host(HeldByte(tAddress + i * 3));
-          s.Host(0);
+          std::vector<uint8_t> bytes(tCount);
+          for (uint32_t i = 0; i < tCount; ++i) r.transfers->TransferWindow()[i] = bytes[i] = HeldByte(tAddress + i * 3);
+          uploadScript(s, tAddress, bytes, false);
         }
-        s.Pause(20);
-        s.EndJudged();
-        s.RestoreDeviceRange(ops.DeviceStart, ops.DeviceEnd, ops.BufferStart);
         break;
       }
       case Op::Count: break;
@@ -615,7 +673,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool deviated = r.prog.Deviation();
     const bool pass = !fault && !deviated && !r.prog.Unjudged();
     const bool success = judge == Judge::Raw100 ? result == 0x100 : result == 0;
-    if (refused && pass) {
+    if ((refused || failsAfter) && pass) {
       Require(r.prog.Complete(), "a refused operation stops after the pack check");
       Require(result != 0, "a refused operation fails");
     } else if (pass) {
@@ -628,16 +686,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (compares) {
         std::vector<std::string> want;
         for (uint32_t k = 0; k < length; ++k) {
-          const uint32_t b = ops.BufferStart + k;
-          if (DeviceByte(ops.DeviceStart + k) != ops.PcBuffer[b])
-            want.push_back(DifferenceLine(ops.DeviceStart + k, DeviceByte(ops.DeviceStart + k), b, ops.PcBuffer[b]));
+          const uint32_t a = ops.DeviceStart + k, b = ops.BufferStart + k;
+          // The device's bytes, against the buffer (or, read through the
+          // programmer's buffer, against the dialog's copy).
+          const uint8_t device = compare.compareCopy ? HeldByte(b) : DeviceByte(a);
+          const uint8_t buffer = compare.compareCopy ? compareCopy[b] : ops.PcBuffer[b];
+          if (compare.compareCopy) Require(ops.PcBuffer[b] == device, "the programmer's buffer is copied to PcBuffer");
+          if (device != buffer) want.push_back(DifferenceLine(a, device, b, buffer));
         }
         Require(lines == want, "the compare lists every difference and no other");
       }
       for (int i = 0; i < idCodes; ++i) Require(ops.IdCodes[i] == record->idBytes[i], "the ID codes are the device's");
       if (op == Op::Download)
         for (uint32_t i = 0; i < tCount; ++i)
-          Require(r.transfers->TransferWindow()[i] == HeldByte(tAddress + i), "the window holds the bytes sent");
+          Require(r.transfers->TransferWindow()[tWindow ? (tAddress + i) % TransferWindowSize : i] ==
+                      HeldByte(tAddress + i),
+                  "the window holds the bytes sent");
     } else if (r.prog.Unjudged() && !fault && !deviated) {
       // Another path than the script's: only the bound and the buffers count.
     } else if (!fault || s.Judged(r.prog.FaultAt())) {
@@ -649,12 +713,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<bool> selected(before.size());
       if (op == Op::Read && ops.BufferKind.IsPcMemory())
         for (uint32_t k = 0; k < length && index(k) < selected.size(); ++k) selected[index(k)] = true;
+      // The internal buffer's compare copies its range into PcBuffer.
+      if (op == Op::Compare && compare.compareCopy)
+        for (uint32_t k = 0; k < length && ops.BufferStart + k < selected.size(); ++k) selected[ops.BufferStart + k] = true;
       for (std::size_t i = 0; i < before.size(); ++i)
         Require(ops.PcBuffer[i] == before[i] || selected[i], "PcBuffer changes only at the bytes a read selects");
     }
     if (op == Op::Download)
-      for (std::size_t i = tCount; i < windowBefore.size(); ++i)
-        Require(r.transfers->TransferWindow()[i] == windowBefore[i], "a download stays inside its block");
+      for (std::size_t i = 0; i < windowBefore.size(); ++i) {
+        const std::size_t place = tWindow ? (i + TransferWindowSize - tAddress % TransferWindowSize) % TransferWindowSize : i;
+        Require(place < tCount || r.transfers->TransferWindow()[i] == windowBefore[i],
+                "a download stays inside its places in the window");
+      }
     if (r.state.LinkStatus != kStatusAborted) Require(ops.OperationBusy == 0, "the busy flag is cleared");
     ops.OperationBusy = 0;  // as the ESC hook does after an abort
   }
