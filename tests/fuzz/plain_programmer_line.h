@@ -191,7 +191,10 @@ public:
   std::size_t FaultAt() const { return faultAt_; }
   bool Deviation() const { return deviation_; }
   // The host sent every byte of the script and took every reply.
-  bool Complete() const { return !garbage_ && pos_ == steps_.size() && taken_ == scheduled_ && dropped_ == 0; }
+  bool Complete() const {
+    if (trace_) std::fprintf(stderr, "  complete? garbage %d pos %zu of %zu taken %u of %u dropped %u\n", garbage_, pos_, steps_.size(), taken_, scheduled_, dropped_);
+    return !garbage_ && pos_ == steps_.size() && taken_ == scheduled_ && dropped_ == 0;
+  }
   // The script position reached (host bytes and replies).
   std::size_t Position() const { return pos_; }
   // Host bytes refused so far in this run.

@@ -336,7 +336,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What a pass gives and what the worker must leave.
     enum class Judge { Zero, Raw100, LockRead } judge = Judge::Zero;
     bool refused = false;  // nothing may follow the pack check
-    bool failsAfter = false;  // the pass is followed, and then the operation fails
     bool endsAtDeviceEnd = false;
     bool readsInto = false, compares = false;
     int idCodes = 0;  // the ID codes compared
@@ -434,20 +433,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               compareCopy[i] = static_cast<uint8_t>(HeldByte(static_cast<uint32_t>(i)) ^ (i % 7 == 0));
             compare.compareCopy = &compareCopy;
             compare.transfers = RangeTransfersFor(*r.transfers, ops);
+            const uint32_t held = 128 * 1024, block = link == kLinkUsb ? 0x8000 : 0x200;
+            const uint64_t bufferEnd = uint64_t{ops.BufferStart} + length - 1;
+            if (bufferEnd >= held) {  // the programmer's buffer does not hold it
+              refused = true;
+              break;
+            }
             endsAtDeviceEnd = true;
             s.Operate(code('R'));
             pagesOf(s, pages(), 55, ReplyKind::Any);
             s.Reply(0, 55);
-            const uint32_t held = 128 * 1024, block = link == kLinkUsb ? 0x8000 : 0x200;
-            const uint32_t bufferEnd = ops.BufferStart + length - 1;
-            if (bufferEnd >= held) {
-              failsAfter = true;  // the programmer's buffer ends first
-              break;
-            }
             for (uint32_t a = ops.BufferStart; a <= bufferEnd; a += block) {
               const uint32_t n = std::min(block, held - a);
               downloadScript(s, a, n);
-              if (std::min(n, bufferEnd - a + 1) < block) break;
+              if (std::min<uint64_t>(n, bufferEnd - a + 1) < block) break;
             }
             break;
           }
@@ -673,7 +672,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool deviated = r.prog.Deviation();
     const bool pass = !fault && !deviated && !r.prog.Unjudged();
     const bool success = judge == Judge::Raw100 ? result == 0x100 : result == 0;
-    if ((refused || failsAfter) && pass) {
+    if (refused && pass) {
       Require(r.prog.Complete(), "a refused operation stops after the pack check");
       Require(result != 0, "a refused operation fails");
     } else if (pass) {
