@@ -173,8 +173,8 @@ TEST(LoadPcMemory, ThePreFillIsSizedByTheDeviceAndStaysInsidePcBuffer) {
   EXPECT_EQ(rig.ops_.PcBuffer[0x22000], 0);
 
   // A PcBuffer smaller than the pre-fill: filled to its end, not past it.
-  rig.ops_.BufferSizeKB = 64;
-  rig.ops_.AllocatePcBuffer();
+  // A block of its own, so that the sanitizers see a byte past its end.
+  rig.ops_.PcBuffer = std::vector<uint8_t>(0x10000);
   rig.ops_.BufferSizeBytes = 64 * 1024;
   ASSERT_EQ(rig.Load(path, kFormatIntelHex, 0, 0xFFFF, 0, kFillFF), 1);
   EXPECT_EQ(rig.ops_.PcBuffer.size(), 0x10000u);
