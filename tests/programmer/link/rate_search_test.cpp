@@ -47,8 +47,8 @@ TEST_F(RateSearch, TheExpectedRateFirstThenFrom9600Up) {
     EXPECT_TRUE(dev.Errors().empty()) << ::testing::PrintToString(dev.Errors());
     EXPECT_TRUE(dev.Finished());
     // What went out at a rate the programmer does not listen at was noise to it.
-    const auto noise = std::count_if(dev.Events().begin(), dev.Events().end(),
-                                     [](const Event& e) { return e.kind == Event::Noise; });
+    const auto noise =
+        std::count_if(dev.Events().begin(), dev.Events().end(), [](const Event& e) { return e.kind == Event::Noise; });
     EXPECT_EQ(static_cast<std::size_t>(noise), 2 * (c.prompts.size() - (c.result == 0 ? 2 : 0)));
   }
 }
@@ -94,8 +94,8 @@ TEST_F(RateSearch, TheRateCodeFollowsItsModeLetterAfter100Ms) {
   EXPECT_EQ(end - at[7], 10u);
   // The switch to 115200 comes 10 ms after the first code.
   const auto& ev = dev_.Events();
-  const auto switched = std::find_if(ev.begin(), ev.end(),
-                                     [](const Event& e) { return e.kind == Event::Rate && e.value == 115200; });
+  const auto switched =
+      std::find_if(ev.begin(), ev.end(), [](const Event& e) { return e.kind == Event::Rate && e.value == 115200; });
   ASSERT_NE(switched, ev.end());
   EXPECT_EQ(switched->at - at[3], 10u);
   ExpectScriptDone();

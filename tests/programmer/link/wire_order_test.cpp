@@ -45,10 +45,7 @@ TEST_P(WireOrder, MemoryAndBlockBytesAreAnsweredOnlyOnceRead) {
     std::function<int(Commands&, uint8_t*)> run;
   };
   const Case cases[] = {
-      {"G",
-       'G',
-       {0x09, 0x80, 3, 1},
-       [](Commands& c, uint8_t* out) { return c.GetMemory(0x8009, 3, out); }},
+      {"G", 'G', {0x09, 0x80, 3, 1}, [](Commands& c, uint8_t* out) { return c.GetMemory(0x8009, 3, out); }},
       {"X",
        'X',
        {0, 0xF8, 0xFF, 3, 0},

@@ -46,8 +46,8 @@ class ScriptedOpsBase : public LinkFixture {
 protected:
   // The link of the kind, a driver in the programmer, the device and the
   // Target Zone in force.
-  void Start(int32_t kind, const std::function<bool(const DeviceTypeRecord&)>& device, uint32_t start,
-             uint32_t end, BufferKindFlags buffer) {
+  void Start(int32_t kind, const std::function<bool(const DeviceTypeRecord&)>& device, uint32_t start, uint32_t end,
+             BufferKindFlags buffer) {
     Use(kind);
     state_.OpCodeOffset = OpCodeOffsetFor(kind);
     state_.NoDriver = 0;

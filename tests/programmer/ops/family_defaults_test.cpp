@@ -48,14 +48,14 @@ struct Fill {
 struct Want {
   std::array<uint8_t, 3> config{0xFF, 0xFF, 0xFF};
   bool mapping = true;
-  std::optional<uint32_t> fileEnd;  // none: by the device's size
+  std::optional<uint32_t> fileEnd{};  // none: by the device's size
   bool topOf64K = false;
   uint32_t lockSelection = 7;
   uint32_t clockMode = 0;
   uint32_t autoSteps = 0xFFFF;
   bool eeprom = false;
-  std::optional<Fill> fill;
-  std::optional<std::array<uint32_t, 4>> voltages;
+  std::optional<Fill> fill{};
+  std::optional<std::array<uint32_t, 4>> voltages{};
 };
 
 struct Row {
@@ -63,16 +63,6 @@ struct Row {
   Device device;
   Want want;
 };
-
-Want Config(uint8_t b0, uint8_t b1, uint8_t b2 = 0xFF) {
-  Want w;
-  w.config = {b0, b1, b2};
-  return w;
-}
-Want With(Want w, const std::function<void(Want&)>& more) {
-  more(w);
-  return w;
-}
 
 constexpr std::array<uint32_t, 4> kVoltagesBefore{9, 9, 9, 9};
 constexpr uint8_t kBufferBefore = 0x5A;
@@ -89,69 +79,41 @@ protected:
 };
 
 TEST_F(FamilyDefaults, EachRuleOfTheSelection) {
+  constexpr std::array<uint8_t, 3> k00FC{0x00, 0xFC, 0xFF}, k00FF{0x00, 0xFF, 0xFF}, kFFFC{0xFF, 0xFC, 0xFF};
+  constexpr Fill kLdrom{0x10000, 0x11FFF, 0xFF};
+  const Device topro = FirstOf(0x1A);
   const Row rows[] = {
       {"no family rule", FirstOf(0x00), {}},
-      {"0x02", FirstOf(0x02), Config(0x00, 0xFC)},
-      {"0x03", FirstOf(0x03), Config(0x00, 0xFC)},
-      {"0x0D", FirstOf(0x0D), Config(0x00, 0xFC)},
-      {"0x18", FirstOf(0x18), Config(0x00, 0xFC)},
-      {"0x11", FirstOf(0x11), Config(0x00, 0xFF)},
-      {"0x12", FirstOf(0x12), Config(0x00, 0xFF)},
-      {"0x04 DS5000 8", Named("DALLAS", "DS5000 8"), Config(0xF0, 0xFF)},
-      {"0x04 DS5000 32", Named("DALLAS", "DS5000 32"), Config(0xF8, 0xFF)},
-      {"0x06", FirstOf(0x06), With(Config(0xFF, 0xFC), [](Want& w) { w.mapping = false; })},
-      {"0x10 without EEPROM", FirstOf(0x10, nullptr, false),
-       With(Config(0xFF, 0xFC), [](Want& w) { w.mapping = false; })},
-      {"0x10 with EEPROM", FirstOf(0x10, nullptr, true), With(Config(0xFF, 0xFC), [](Want& w) {
-         w.mapping = false;
-         w.eeprom = true;
-       })},
-      {"0x1D", FirstOf(0x1D), With(Config(0xFF, 0xFC), [](Want& w) { w.mapping = false; })},
-      {"0x09", FirstOf(0x09), With(Config(0x00, 0xFF), [](Want& w) { w.mapping = false; })},
-      {"0x0A", FirstOf(0x0A), With(Config(0x00, 0xFF), [](Want& w) {
-         w.mapping = false;
-         w.fileEnd = 0x11FFF;
-       })},
-      {"0x13", FirstOf(0x13), Config(0xFF, 0x00, 0xFC)},
-      {"0x16", FirstOf(0x16), With({}, [](Want& w) {
-         w.fileEnd = 0x11FFF;
-         w.fill = Fill{0x10000, 0x11FFF, 0xFF};
-       })},
-      {"0x21", FirstOf(0x21), With({}, [](Want& w) {
-         w.fileEnd = 0x11FFF;
-         w.fill = Fill{0x10000, 0x11FFF, 0xFF};
-       })},
-      {"0x2D, driver 0x51", FirstOf(0x2D), With({}, [](Want& w) {
-         w.fileEnd = 0x11FFF;
-         w.fill = Fill{0x10000, 0x11FFF, 0xFF};
-         w.autoSteps = 0xFF7F;
-       })},
-      {"0x17", FirstOf(0x17), With({}, [](Want& w) {
-         w.mapping = false;
-         w.fileEnd = 0x11FFF;
-         w.clockMode = 1;
-       })},
-      {"0x1A", FirstOf(0x1A), With(Config(0x00, 0xFF), [](Want& w) {
-         w.mapping = false;
-         w.fileEnd = FindDeviceType(FirstOf(0x1A).mfr, FirstOf(0x1A).type)->size - 1;
-       })},
-      {"0x23", FirstOf(0x23), With(Config(0x00, 0xFF), [](Want& w) {
-         w.mapping = false;
-         w.topOf64K = true;
-         w.fill = Fill{0xF50, 0xFEF, 0x00};
-       })},
-      {"0x24", FirstOf(0x24), With(Config(0x00, 0xFF), [](Want& w) { w.topOf64K = true; })},
-      {"0x25", FirstOf(0x25), With(Config(0x00, 0xFF), [](Want& w) { w.topOf64K = true; })},
-      {"0x26", FirstOf(0x26), With({}, [](Want& w) { w.lockSelection = 0; })},
-      {"0x3C", FirstOf(0x3C), With({}, [](Want& w) { w.mapping = false; })},
-      {"driver 0x37", FirstOf(0x2C), With({}, [](Want& w) { w.autoSteps = 0xFF7F; })},
-      {"driver 0x4C", FirstOf(0x15), With({}, [](Want& w) { w.mapping = false; })},
-      {"MYSON MTV012", {kMysonManufacturer, 0},
-       With({}, [](Want& w) { w.voltages = std::array<uint32_t, 4>{125, 125, 127, 1}; })},
-      {"MYSON MTV112", {kMysonManufacturer, 1},
-       With({}, [](Want& w) { w.voltages = std::array<uint32_t, 4>{125, 125, 127, 12}; })},
-      {"MYSON, a later type", {kMysonManufacturer, 2},
-       With({}, [](Want& w) { w.voltages = std::array<uint32_t, 4>{125, 125, 127, 9}; })},
+      {"0x02", FirstOf(0x02), {.config = k00FC}},
+      {"0x03", FirstOf(0x03), {.config = k00FC}},
+      {"0x0D", FirstOf(0x0D), {.config = k00FC}},
+      {"0x18", FirstOf(0x18), {.config = k00FC}},
+      {"0x11", FirstOf(0x11), {.config = k00FF}},
+      {"0x12", FirstOf(0x12), {.config = k00FF}},
+      {"0x04 DS5000 8", Named("DALLAS", "DS5000 8"), {.config = {0xF0, 0xFF, 0xFF}}},
+      {"0x04 DS5000 32", Named("DALLAS", "DS5000 32"), {.config = {0xF8, 0xFF, 0xFF}}},
+      {"0x06", FirstOf(0x06), {.config = kFFFC, .mapping = false}},
+      {"0x10 without EEPROM", FirstOf(0x10, nullptr, false), {.config = kFFFC, .mapping = false}},
+      {"0x10 with EEPROM", FirstOf(0x10, nullptr, true), {.config = kFFFC, .mapping = false, .eeprom = true}},
+      {"0x1D", FirstOf(0x1D), {.config = kFFFC, .mapping = false}},
+      {"0x09", FirstOf(0x09), {.config = k00FF, .mapping = false}},
+      {"0x0A", FirstOf(0x0A), {.config = k00FF, .mapping = false, .fileEnd = 0x11FFF}},
+      {"0x13", FirstOf(0x13), {.config = {0xFF, 0x00, 0xFC}}},
+      {"0x16", FirstOf(0x16), {.fileEnd = 0x11FFF, .fill = kLdrom}},
+      {"0x21", FirstOf(0x21), {.fileEnd = 0x11FFF, .fill = kLdrom}},
+      {"0x2D, driver 0x51", FirstOf(0x2D), {.fileEnd = 0x11FFF, .autoSteps = 0xFF7F, .fill = kLdrom}},
+      {"0x17", FirstOf(0x17), {.mapping = false, .fileEnd = 0x11FFF, .clockMode = 1}},
+      {"0x1A", topro, {.config = k00FF, .mapping = false, .fileEnd = FindDeviceType(topro.mfr, topro.type)->size - 1}},
+      {"0x23", FirstOf(0x23), {.config = k00FF, .mapping = false, .topOf64K = true, .fill = Fill{0xF50, 0xFEF, 0x00}}},
+      {"0x24", FirstOf(0x24), {.config = k00FF, .topOf64K = true}},
+      {"0x25", FirstOf(0x25), {.config = k00FF, .topOf64K = true}},
+      {"0x26", FirstOf(0x26), {.lockSelection = 0}},
+      {"0x3C", FirstOf(0x3C), {.mapping = false}},
+      {"driver 0x37", FirstOf(0x2C), {.autoSteps = 0xFF7F}},
+      {"driver 0x4C", FirstOf(0x15), {.mapping = false}},
+      {"MYSON MTV012", {kMysonManufacturer, 0}, {.voltages = std::array<uint32_t, 4>{125, 125, 127, 1}}},
+      {"MYSON MTV112", {kMysonManufacturer, 1}, {.voltages = std::array<uint32_t, 4>{125, 125, 127, 12}}},
+      {"MYSON, a later type", {kMysonManufacturer, 2}, {.voltages = std::array<uint32_t, 4>{125, 125, 127, 9}}},
   };
   OpsState& ops = rig_.ops_;
   for (const Row& r : rows) {
