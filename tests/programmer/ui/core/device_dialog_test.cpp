@@ -34,6 +34,8 @@ TEST(ListBoxOrderTest, WordOrderOfASortedListBox) {
       {"C513A-2E", "C513A-2E(PLCC)"},  // a name before its longer forms
       {"C513A2F", "C513A-H"},  // the hyphen weighs nothing: 2 before H
       {"SAB80C", "SAB-C501"},  // 8 before C
+      {"AB", "A-C"},  // B before C, whatever the hyphen's code
+      {"A-B", "AC"},
       {"coop", "co-op"},  // equal as words: the hyphen last
       {"z10", "Z9"},  // digit by digit, not as numbers
   };
