@@ -46,6 +46,10 @@ struct MemoryMapping {
 };
 MemoryMapping MemoryMappingFor(const OpsState& ops);
 
+// Shows MemoryMappingFor(ops): the boxes through platform::Messages() and
+// the block line on the panel, in their order.
+void ShowMemoryMapping(const OpsState& ops, StatusPanelSink* panel);
+
 // The device addresses a device is applied with: 0 to size - 1, or the top
 // of the 64 KB space for the families whose device sits there. The range
 // dialog bounds the Target Zone by it.
@@ -54,9 +58,6 @@ struct DeviceZone {
   uint32_t end = 0;
 };
 DeviceZone AppliedDeviceZone(const DeviceTypeRecord& device);
-// Shows MemoryMappingFor(ops): the boxes through platform::Messages() and
-// the block line on the panel, in their order.
-void ShowMemoryMapping(const OpsState& ops, StatusPanelSink* panel);
 
 class DeviceSelection {
 public:
