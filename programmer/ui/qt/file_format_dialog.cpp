@@ -8,10 +8,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "programmer/ui/core/buffer_file_formats.h"
+#include "programmer/ui/qt/number_filters.h"
 
 namespace zolvek {
 
@@ -19,7 +19,7 @@ QLineEdit* NewHexField(const char* objectName, QWidget* parent) {
   auto* field = new QLineEdit(parent);
   field->setObjectName(objectName);
   field->setMaxLength(8);
-  field->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]*"), field));
+  InstallHexFilter(field);
   return field;
 }
 
