@@ -70,12 +70,8 @@ struct Params {
   uint64_t fileStart, fileEnd, bufferStart;
 };
 constexpr Params kParams[] = {
-    {0, 0xFFFF, 0},
-    {0x10, 0x3F, 0xFFF0},
-    {0, 0xFFFFFFFF, 0x8000},
-    {0x100, 0x1FF, 0},
-    {0xFFFFFF00, 0xFFFFFFFF, 0x10},
-    {0x12345, 0x12345, 0xFFFF},
+    {0, 0xFFFF, 0},    {0x10, 0x3F, 0xFFF0},           {0, 0xFFFFFFFF, 0x8000},
+    {0x100, 0x1FF, 0}, {0xFFFFFF00, 0xFFFFFFFF, 0x10}, {0x12345, 0x12345, 0xFFFF},
 };
 
 // ------------------------------------------------ the second reading
@@ -264,9 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     messages.Clear();
     std::vector<uint8_t>& buffer = rig->ops.PcBuffer;
     std::fill(buffer.begin(), buffer.end(), 0xA5);
-    const int result = loader->LoadFileToBuffer(path, format, static_cast<uint32_t>(p.fileStart),
-                                                static_cast<uint32_t>(p.fileEnd), static_cast<uint32_t>(p.bufferStart),
-                                                kFill00);
+    const int result =
+        loader->LoadFileToBuffer(path, format, static_cast<uint32_t>(p.fileStart), static_cast<uint32_t>(p.fileEnd),
+                                 static_cast<uint32_t>(p.bufferStart), kFill00);
 
     Expect e;
     if (format == kFormatBinary) {

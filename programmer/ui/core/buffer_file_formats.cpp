@@ -9,8 +9,9 @@ namespace zolvek {
 namespace {
 
 constexpr std::array<const char*, kFileFormatCount> kFormatNames = {
-    "Binary",           "Intel HEX",           "MOTOROLA S Record",    "ASCII-Hex Space",
-    "ASCII-Hex Percent", "ASCII-Hex Apostrophe", "ASCII-Hex SMS", "ASCII-Hex Comma"};
+    "Binary",          "Intel HEX",         "MOTOROLA S Record",
+    "ASCII-Hex Space", "ASCII-Hex Percent", "ASCII-Hex Apostrophe",
+    "ASCII-Hex SMS",   "ASCII-Hex Comma"};
 
 int Digit(int c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -172,8 +173,7 @@ ReadOutcome ReadMotorolaRecords(CharReader& in, RecordSink& sink) {
     const uint32_t overhead = static_cast<uint32_t>(type - '1') + 3;
     uint32_t count = 0, address = 0;
     ReadEnd why{};
-    if (!line.Number(2, 2, count, why) || !line.Number(4, addressDigits, address, why))
-      return Fail(out, why, lineNo);
+    if (!line.Number(2, 2, count, why) || !line.Number(4, addressDigits, address, why)) return Fail(out, why, lineNo);
     if (count <= overhead) continue;
     if (!line.Data(4 + addressDigits, count - overhead, bytes, why)) return Fail(out, why, lineNo);
     if (bytes.empty()) continue;

@@ -105,7 +105,9 @@ struct ReadOutcome {
   ReadEnd end = ReadEnd::EndOfFile;
   uint64_t line = 0;  // the line of the record or field that failed
   uint64_t dataBytes = 0;  // data bytes found, whatever their addresses
-  bool Failed() const { return end == ReadEnd::BadDigit || end == ReadEnd::ShortRecord || end == ReadEnd::EmptyAddress; }
+  bool Failed() const {
+    return end == ReadEnd::BadDigit || end == ReadEnd::ShortRecord || end == ReadEnd::EmptyAddress;
+  }
 };
 
 // Characters of a record line beyond these are not kept.

@@ -253,8 +253,8 @@ void BufferFileLoader::PreFill(uint32_t fillMode) {
     std::fill_n(ops_.PcBuffer.begin(), static_cast<std::ptrdiff_t>(n), value);
     return;
   }
-  const bool zone = std::find(kZoneFillDrivers.begin(), kZoneFillDrivers.end(), ops_.CurDriverId) !=
-                    kZoneFillDrivers.end();
+  const bool zone =
+      std::find(kZoneFillDrivers.begin(), kZoneFillDrivers.end(), ops_.CurDriverId) != kZoneFillDrivers.end();
   if (zone)
     services_.FillBufferRange(ops_.BufferStart, ops_.BufferEnd, value);
   else
@@ -349,8 +349,8 @@ bool BufferFileLoader::ReadTextFile(int fd, const std::string& path, uint32_t fo
   return true;
 }
 
-int BufferFileLoader::LoadFileToBuffer(const std::string& path, uint32_t format, uint32_t fileStart,
-                                       uint32_t fileEnd, uint32_t bufferStart, uint32_t fillMode) {
+int BufferFileLoader::LoadFileToBuffer(const std::string& path, uint32_t format, uint32_t fileStart, uint32_t fileEnd,
+                                       uint32_t bufferStart, uint32_t fillMode) {
   touched_ = false;
   outOfRange_ = 0;
   if (format >= kFileFormatCount) {

@@ -53,7 +53,11 @@ class BufferFileLoader {
 public:
   BufferFileLoader(OpsState& ops, Commands& commands, BufferTransfers& transfers, BufferServices& services,
                    Progress& progress, BusyCursorSink* cursor = nullptr)
-      : ops_(ops), commands_(commands), transfers_(transfers), services_(services), progress_(progress),
+      : ops_(ops),
+        commands_(commands),
+        transfers_(transfers),
+        services_(services),
+        progress_(progress),
         cursor_(cursor) {}
 
   // 1 when the file was read and its data stored; 0 when it did not open,

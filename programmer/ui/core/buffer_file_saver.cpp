@@ -123,8 +123,7 @@ int BufferFileSaver::SaveBufferToFile(const std::string& path, uint32_t start, u
     const auto n = static_cast<uint32_t>(std::min<uint64_t>(kSaveBlock, end - address + 1));
     const uint8_t* bytes = nullptr;
     if (held) {
-      if (transfers_.DownloadBlock(TransferContextOf(ops_), static_cast<uint32_t>(address), n) != 0)
-        return fail(false);
+      if (transfers_.DownloadBlock(TransferContextOf(ops_), static_cast<uint32_t>(address), n) != 0) return fail(false);
       bytes = window.data();
     } else {
       bytes = ops_.PcBuffer.data() + address;

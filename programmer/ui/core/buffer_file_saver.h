@@ -59,7 +59,11 @@ class BufferFileSaver {
 public:
   BufferFileSaver(OpsState& ops, Commands& commands, BufferTransfers& transfers, Progress& progress,
                   BusyCursorSink* cursor = nullptr, OutputFileOpener opener = CreateOutputFile)
-      : ops_(ops), commands_(commands), transfers_(transfers), progress_(progress), cursor_(cursor),
+      : ops_(ops),
+        commands_(commands),
+        transfers_(transfers),
+        progress_(progress),
+        cursor_(cursor),
         opener_(std::move(opener)) {}
 
   // Writes buffer bytes start to end inclusive; 1 when the file was

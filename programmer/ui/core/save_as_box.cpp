@@ -19,7 +19,9 @@ SaveAsBox::SaveAsBox(BufferFileSaver& saver, DataFileSettings& files, const OpsS
   SplitPath(folder_, name_, chosenPath);
 }
 
-SaveAsBox::Fields SaveAsBox::Initial() const { return {name_, AddressText(ops_.BufferStart), AddressText(ops_.FileEnd)}; }
+SaveAsBox::Fields SaveAsBox::Initial() const {
+  return {name_, AddressText(ops_.BufferStart), AddressText(ops_.FileEnd)};
+}
 
 SaveAsBox::Outcome SaveAsBox::Ok(const Fields& typed) {
   if (typed.file.find_first_of("*?") != std::string::npos) {

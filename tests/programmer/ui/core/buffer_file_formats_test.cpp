@@ -62,10 +62,12 @@ TEST(IntelHexReader, AddressesFollowTheSegmentAndUpperRecords) {
   } cases[] = {
       {"upper 1", ":020000040001F9\r\n:02000000AABB99\r\n:00000001FF\r\n", {{0x10000, {0xAA, 0xBB}}}},
       {"segment 0x1000", ":020000021000EC\n:01001000CC23\n", {{0x10010, {0xCC}}}},
-      {"both stay in force", ":020000040002F8\n:020000020010EC\n:0100FF0011EF\n:0100000022DD\n",
+      {"both stay in force",
+       ":020000040002F8\n:020000020010EC\n:0100FF0011EF\n:0100000022DD\n",
        {{0x20000 + 0x100 + 0xFF, {0x11}}, {0x20000 + 0x100, {0x22}}}},
       // Nothing wraps at 4 G: the top bytes lie beyond every 32-bit range.
-      {"past 4 G", ":02000004FFFFFC\n:02000002F000EC\n:02FFFF000102FD\n",
+      {"past 4 G",
+       ":02000004FFFFFC\n:02000002F000EC\n:02FFFF000102FD\n",
        {{0xFFFF0000ull + 0xF0000 + 0xFFFF, {0x01, 0x02}}}},
       {"wrong checksum, lower case", ":03002000aabbcc00\n", {{0x20, {0xAA, 0xBB, 0xCC}}}},
       {"text before and between records", "junk\n:0100000001FE\r\nmore text\r\n", {{0, {0x01}}}},
@@ -86,9 +88,9 @@ TEST(IntelHexReader, TakesOnlyTheDigitPairsItsLineHolds) {
   // gets its own two whole pairs and nothing of the line before.
   const Reading run = Read(kFormatIntelHex, ":08000000111213141516171834\n:0800100021223\n:03002000AB\n");
   ASSERT_FALSE(run.out.Failed());
-  EXPECT_EQ(run.found, (std::vector<Found>{{0x00, {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18}},
-                                           {0x10, {0x21, 0x22}},
-                                           {0x20, {0xAB}}}));
+  EXPECT_EQ(run.found,
+            (std::vector<Found>{
+                {0x00, {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18}}, {0x10, {0x21, 0x22}}, {0x20, {0xAB}}}));
   EXPECT_EQ(run.out.dataBytes, 11u);
 }
 
@@ -128,13 +130,16 @@ TEST(MotorolaReader, DataRecordsOfThreeAddressSizesAndTheEndRecords) {
        "S00600004844521B\nS1130000000102030405060708090A0B0C0D0E0F74\nS9030000FC\n",
        {{0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}},
        ReadEnd::EndMark},
-      {"S2 and S3", "S2060123450A0B8B\ns30701234567C0FFEE\n", {{0x12345, {0x0A, 0x0B}}, {0x1234567, {0xC0, 0xFF}}},
+      {"S2 and S3",
+       "S2060123450A0B8B\ns30701234567C0FFEE\n",
+       {{0x12345, {0x0A, 0x0B}}, {0x1234567, {0xC0, 0xFF}}},
        ReadEnd::EndOfFile},
-      {"S9 ends though more follows", "S1040010AA41\nS9030000FC\nS1040020BB20\n", {{0x10, {0xAA}}},
-       ReadEnd::EndMark},
+      {"S9 ends though more follows", "S1040010AA41\nS9030000FC\nS1040020BB20\n", {{0x10, {0xAA}}}, ReadEnd::EndMark},
       {"S7 and S8 end too", "S70500000000FA\nS1040010AA41\n", {}, ReadEnd::EndMark},
-      {"counts that leave no data, S5 and text ignored", "Some text\nS1030010EC\nS5030001FB\nS1040010AA41\n",
-       {{0x10, {0xAA}}}, ReadEnd::EndOfFile},
+      {"counts that leave no data, S5 and text ignored",
+       "Some text\nS1030010EC\nS5030001FB\nS1040010AA41\n",
+       {{0x10, {0xAA}}},
+       ReadEnd::EndOfFile},
       {"only the pairs the line holds", "S10800100102\n", {{0x10, {0x01, 0x02}}}, ReadEnd::EndOfFile},
   };
   for (const Case& c : cases) {

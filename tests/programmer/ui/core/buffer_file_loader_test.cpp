@@ -199,8 +199,7 @@ TEST(LoadPcMemory, FilesThatFailOrLoadNothingLeaveTheBufferAlone) {
        dir + "short.s19 format error!\nLine 2: the record is cut short."},
       {"no address.asc", "\x01$A,\n12\x03", kFormatAsciiApostrophe,
        dir + "no address.asc format error!\nLine 1: an address field without digits."},
-      {"end only.hex", ":00000001FF\n:0100000001FE\n", kFormatIntelHex,
-       dir + "end only.hex holds no Intel HEX data!"},
+      {"end only.hex", ":00000001FF\n:0100000001FE\n", kFormatIntelHex, dir + "end only.hex holds no Intel HEX data!"},
       {"text.s19", "nothing here\n", kFormatMotorola, dir + "text.s19 holds no MOTOROLA S Record data!"},
       {"stx.asc", "\x02$A0100,\n12 34\n\x03", kFormatAsciiSpace, dir + "stx.asc has no ASCII-Hex start mark!"},
       {"marks only.asc", "\x12 \x14", kFormatAsciiComma, dir + "marks only.asc holds no ASCII-Hex Comma data!"},
@@ -289,7 +288,7 @@ TEST_P(LoadEveryLink, AsciiHexAndBinaryReachTheInternalBufferWithTheZonePreFill)
   auto& internal = rig.InternalBuffer();
   std::fill(internal.begin(), internal.end(), 0x5A);
   std::vector<uint8_t> data = Counting(80, 0x10);
-  std::string text = AsciiHex(0x40, Slice(data, 0, 40)) ;
+  std::string text = AsciiHex(0x40, Slice(data, 0, 40));
   text.pop_back();  // no end mark yet: a second address field follows
   text += "$A0080,\r\n";
   for (std::size_t i = 40; i < 80; ++i) text += (i == 40 ? "" : " ") + Hex({data[i]});

@@ -66,7 +66,10 @@ public:
 
 class CountingCursor final : public BusyCursorSink {
 public:
-  void SetBusyCursor(bool busy) override { depth += busy ? 1 : -1; ++calls; }
+  void SetBusyCursor(bool busy) override {
+    depth += busy ? 1 : -1;
+    ++calls;
+  }
   int depth = 0, calls = 0;
 };
 

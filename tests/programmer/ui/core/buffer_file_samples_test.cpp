@@ -19,10 +19,14 @@ struct Sample {
   uint32_t format;
 };
 const Sample kBufferSamples[] = {
-    {"blink.hex", kFormatIntelHex},          {"blink.s19", kFormatMotorola},
-    {"blink_space.asc", kFormatAsciiSpace},  {"blink_percent.asc", kFormatAsciiPercent},
-    {"blink_apostrophe.asc", kFormatAsciiApostrophe}, {"blink_sms.asc", kFormatAsciiSms},
-    {"blink_comma.asc", kFormatAsciiComma},  {"blink.bin", kFormatBinary},
+    {"blink.hex", kFormatIntelHex},
+    {"blink.s19", kFormatMotorola},
+    {"blink_space.asc", kFormatAsciiSpace},
+    {"blink_percent.asc", kFormatAsciiPercent},
+    {"blink_apostrophe.asc", kFormatAsciiApostrophe},
+    {"blink_sms.asc", kFormatAsciiSms},
+    {"blink_comma.asc", kFormatAsciiComma},
+    {"blink.bin", kFormatBinary},
 };
 
 TEST(BufferSamples, EachLoadsTheBlinkProgramAndIsUpToDate) {

@@ -48,8 +48,8 @@ std::string WriteIntelHex(const BufferImage& image) {
       upper = a >> 16;
       out += Record(":", {2, 0, 0, 4, static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)}, false);
     }
-    std::vector<uint8_t> f = {static_cast<uint8_t>(bytes.size()), static_cast<uint8_t>(a >> 8),
-                              static_cast<uint8_t>(a), 0};
+    std::vector<uint8_t> f = {static_cast<uint8_t>(bytes.size()), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a),
+                              0};
     f.insert(f.end(), bytes.begin(), bytes.end());
     out += Record(":", f, false);
   }
