@@ -6,7 +6,8 @@
 // from inside (Pump). Input that arrives while the queue is pumped from
 // inside an exchange, or while OperationBusy is 1, is swallowed: nothing may
 // start a second command or close the dialog under the running one. ESC is
-// latched by the key filter all the same, which is how it aborts.
+// latched by the key filter all the same, which is how it aborts. A message
+// box of ours, modal over everything, always takes its own input.
 //
 // An operation stopped with ESC leaves OperationBusy at 1, counting on the
 // queued ESC press to clear it once the dialog's own loop runs again. Here
@@ -46,7 +47,7 @@ public:
   }
 
   // Whether user input is to be swallowed now.
-  bool Busy() const { return pumpDepth_ > 0 || (ops_.OperationBusy != 0 && boxDepth_ == 0); }
+  bool Busy() const { return boxDepth_ == 0 && (pumpDepth_ > 0 || ops_.OperationBusy != 0); }
 
   // An ESC press the key filter saw, at tick.
   void EscPressed(uint32_t tick);

@@ -13,6 +13,9 @@ TEST(HelpHook, InputIsSwallowedWhileAnExchangePumpsOrAnOperationRuns) {
   EXPECT_FALSE(hook.Busy());
   hook.EnterPump();
   EXPECT_TRUE(hook.Busy());
+  hook.BoxShown();
+  EXPECT_FALSE(hook.Busy());
+  hook.BoxClosed();
   hook.LeavePump();
   EXPECT_FALSE(hook.Busy());
   ops.OperationBusy = 1;
