@@ -1,8 +1,6 @@
 #include "programmer/ui/qt/device_box.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -56,10 +54,15 @@ DeviceBox::DeviceBox(QWidget* parent) : QFrame(parent) {
   grid->addWidget(baudLabel, row, 2);
   grid->addWidget(Value(panel::Baud, 7), row++, 3);
 
-  auto* zone = new QGroupBox(body);
-  zone->setObjectName("ctl1285");
+  // The Target Zone: its caption over a framed block of the four addresses.
+  grid->addWidget(Value(panel::Zone, 16), row++, 0, 1, 4);
+  auto* zone = new QFrame(body);
+  zone->setObjectName("TargetZone");
+  zone->setFrameStyle(QFrame::Box | QFrame::Sunken);
   auto* zoneGrid = new QGridLayout(zone);
+  zoneGrid->setContentsMargins(6, 4, 6, 4);
   zoneGrid->setHorizontalSpacing(8);
+  zoneGrid->setVerticalSpacing(3);
   zoneGrid->addWidget(Caption("Device Start :", zone), 0, 0);
   zoneGrid->addWidget(Value(panel::DeviceStart, 8), 0, 1);
   zoneGrid->addWidget(Caption("Device End :", zone), 0, 2);
@@ -88,25 +91,17 @@ QLabel* DeviceBox::Value(int item, int minChars) {
   auto* label = new QLabel(this);
   label->setObjectName(QString("ctl%1").arg(item));
   label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString(minChars, 'W')) * 3 / 4);
-  if (item != panel::Zone) items_[item] = label;
+  items_[item] = label;
   return label;
 }
 
 void DeviceBox::SetItem(int item, const std::string& text) {
-  const QString t = QString::fromStdString(text);
-  if (item == panel::Zone) {
-    if (auto* zone = findChild<QGroupBox*>("ctl1285")) zone->setTitle(t);
-    return;
-  }
-  const auto it = items_.find(item);
-  if (it != items_.end()) it->second->setText(t);
+  if (const auto it = items_.find(item); it != items_.end()) it->second->setText(QString::fromStdString(text));
+  // The panel keeps its place and grows to what it shows.
+  adjustSize();
 }
 
 QString DeviceBox::Item(int item) const {
-  if (item == panel::Zone) {
-    const auto* zone = findChild<QGroupBox*>("ctl1285");
-    return zone ? zone->title() : QString();
-  }
   const auto it = items_.find(item);
   return it == items_.end() ? QString() : it->second->text();
 }
