@@ -17,6 +17,11 @@ std::string FileTitle(const std::string& programFile, const std::string& fileNam
   return programFile + "--" + fileName;
 }
 
+std::string FileNamePart(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void SplitProgramPath(const std::string& modulePath, ShellState& shell) {
   const auto slash = modulePath.rfind('/');
   shell.ProgramDir = slash == std::string::npos ? "" : modulePath.substr(0, slash + 1);

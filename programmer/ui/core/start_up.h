@@ -14,8 +14,10 @@ namespace zolvek {
 
 // The main window's first title: "Zolvek.EXE--( V5.32A)".
 std::string StartTitle();
-// "%s--%s" of the program file name and a file's name.
+// "%s--%s" of the program file name and a file's name, whatever their length.
 std::string FileTitle(const std::string& programFile, const std::string& fileName);
+// The file-name part of a path: after its last '/' (all of it without one).
+std::string FileNamePart(const std::string& path);
 // The module path split at its last '/' into the program directory (with the
 // '/') and the program file name, and the settings path beside it.
 void SplitProgramPath(const std::string& modulePath, ShellState& shell);

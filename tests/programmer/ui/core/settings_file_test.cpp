@@ -132,5 +132,13 @@ TEST(SettingsFile, LivesBesideTheProgramUnderItsOwnName) {
   EXPECT_EQ(shell.SettingsPath, "Zolvek.DAT");
 }
 
+TEST(Titles, AFileTitleKeepsTheWholeName) {
+  EXPECT_EQ(FileTitle("Zolvek", FileNamePart("/home/me/data/test.hex")), "Zolvek--test.hex");
+  const std::string longName = "a firmware image with a rather long name, version 12.hex";
+  EXPECT_EQ(FileTitle("Zolvek", FileNamePart("/tmp/" + longName)), "Zolvek--" + longName);
+  EXPECT_EQ(FileNamePart("plain.bin"), "plain.bin");
+  EXPECT_EQ(FileNamePart("/dir/"), "");
+}
+
 }  // namespace
 }  // namespace zolvek::testing
