@@ -1,13 +1,17 @@
 #include "programmer/ui/qt/dialog_table.h"
 
+#include <QApplication>
 #include <array>
 
 #include "platform/messages.h"
 #include "programmer/ui/core/shell.h"
 #include "programmer/ui/core/shell_texts.h"
 #include "programmer/ui/qt/about_box.h"
+#include "programmer/ui/qt/device_box.h"
+#include "programmer/ui/qt/device_dialog.h"
 #include "programmer/ui/qt/io_def_box.h"
 #include "programmer/ui/qt/main_wnd.h"
+#include "programmer/ui/qt/range_dialog.h"
 
 namespace zolvek {
 
@@ -30,6 +34,40 @@ bool OpenAboutBox(DialogContext& c, Dialog) {
   return true;
 }
 
+// What the device and range dialogs need of the main window.
+class SetUpHost final : public DeviceDialogHost, public RangeDialogHost {
+public:
+  explicit SetUpHost(DialogContext& c) : c_(c) {}
+  StatusPanelSink* Panel() override { return c_.main.Panel() ? &c_.shell.Panel() : nullptr; }
+  void SetBusyCursor(bool busy) override {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  }
+  const DriverImageSource& DriverImages() override { return c_.shell.Images(); }
+  Progress& DriverProgress() override { return c_.shell.Prog(); }
+  std::optional<ScreenPoint> StatusPanelTopLeft() override {
+    const DeviceBox* panel = c_.main.Panel();
+    if (!panel) return std::nullopt;
+    const QPoint at = panel->mapToGlobal(QPoint(0, 0));
+    return ScreenPoint{at.x(), at.y()};
+  }
+
+private:
+  DialogContext& c_;
+};
+
+bool OpenMfrTypeBox(DialogContext& c, Dialog) {
+  SetUpHost host(c);
+  return RunDeviceDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
+}
+
+bool OpenEditStruct(DialogContext& c, Dialog) {
+  SetUpHost host(c);
+  return RunRangeDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
+}
+
 struct DialogRoute {
   Dialog dialog;
   DialogOpener open;
@@ -42,7 +80,7 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::LoadJob, NotBuiltYet},
     {Dialog::SaveJob, NotBuiltYet},
     {Dialog::Editor, NotBuiltYet},
-    {Dialog::MfrTypeBox, NotBuiltYet},
+    {Dialog::MfrTypeBox, OpenMfrTypeBox},
     {Dialog::ReadBox, NotBuiltYet},
     {Dialog::VerifyBox, NotBuiltYet},
     {Dialog::BlankBox, NotBuiltYet},
@@ -58,7 +96,7 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::AutoBoxConfig, NotBuiltYet},
     {Dialog::AutoBoxBlock, NotBuiltYet},
     {Dialog::IoDefBox, OpenIoDefBox},
-    {Dialog::EditStruct, NotBuiltYet},
+    {Dialog::EditStruct, OpenEditStruct},
     {Dialog::AboutBox, OpenAboutBox},
     {Dialog::VoltageBox, NotBuiltYet},
     {Dialog::LockBitStatus, NotBuiltYet},

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "programmer/ui/core/shell_texts.h"
 #include "programmer/ui/qt/about_box.h"
 #include "programmer/ui/qt/device_box.h"
+#include "programmer/ui/qt/device_dialog.h"
 #include "programmer/ui/qt/io_def_box.h"
 #include "tests/programmer/ui/core/catalogue_pick.h"
 #include "tests/programmer/ui/qt/window_rig.h"
@@ -77,9 +79,9 @@ TEST(MainWnd, CommandsNotBuiltYetSayIt) {
   MainWnd& w = r.Start();
   r.rig_.ForgetLog();
   const std::pair<int, const char*> cases[] = {
-      {cmd::Read, "Read Device"},       {cmd::Program, "Program Device"}, {cmd::Device, "Mfr./Type  Select"},
-      {cmd::LoadFile, "Load File"},     {cmd::SaveFile, "Save File"},     {cmd::Mapping, "Modify Programmer Buffer Mapping"},
-      {cmd::Edit, "Editor"},            {cmd::Auto, "Auto function"},     {cmd::Lock, "Boot Lockout"},
+      {cmd::Read, "Read Device"},   {cmd::Program, "Program Device"}, {cmd::LoadFile, "Load File"},
+      {cmd::SaveFile, "Save File"}, {cmd::Edit, "Editor"},            {cmd::Auto, "Auto function"},
+      {cmd::Lock, "Boot Lockout"},
   };
   for (const auto& [id, caption] : cases) {
     r.rig_.shown_.Clear();
@@ -97,6 +99,50 @@ TEST(MainWnd, CommandsNotBuiltYetSayIt) {
   EXPECT_TRUE(r.rig_.shown_.Shown().empty());
   // Nothing reached the programmer.
   EXPECT_EQ(r.rig_.Letters(), "");
+}
+
+TEST(MainWnd, TheDeviceAndRangeDialogsOpenFromTheirCommands) {
+  WindowRig r;
+  MainWnd& w = r.Start();
+  QStringList opened;
+  for (int id : {cmd::Device, cmd::Mapping}) {
+    OnNextModal([&](QWidget* modal) {
+      opened << modal->objectName();
+      modal->close();
+    });
+    w.MenuAction(id)->trigger();
+  }
+  EXPECT_EQ(opened, (QStringList{"MFRTYPEBOX", "EDITSTRUCT"}));
+  EXPECT_TRUE(r.rig_.shown_.Shown().empty());
+}
+
+TEST(MainWnd, ADeviceChosenInItsDialogSetsTheWindowUp) {
+  WindowRig r;
+  MainWnd& w = r.Start();
+  // A device with an encryption table.
+  const auto device = PickDevice([](uint32_t, const DeviceTypeRecord& d) {
+    return d.securityTableSize != 0 && d.family != 0x06 && d.family != 0x10 && d.family != 0x1D;
+  });
+  const DeviceTypeRecord& record = *FindDeviceType(device.first, device.second);
+  OnNextModal([&](QWidget* modal) {
+    auto* box = dynamic_cast<MfrTypeBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    QListWidget* mfrs = box->ManufacturerList();
+    for (int i = 0; i < mfrs->count(); ++i)
+      if (mfrs->item(i)->data(Qt::UserRole).toUInt() == device.first) mfrs->setCurrentRow(i);
+    QListWidget* types = box->TypeList();
+    for (int i = 0; i < types->count(); ++i)
+      if (types->item(i)->data(Qt::UserRole).toUInt() == device.second) types->setCurrentRow(i);
+    box->OkButton()->click();
+  });
+  r.rig_.shown_.QueueAnswer(platform::Answer::Ok);
+  w.MenuAction(cmd::Device)->trigger();
+  EXPECT_EQ(r.rig_.ops_.SelectedMfr, device.first);
+  EXPECT_TRUE(w.MenuAction(cmd::Encryption)->isEnabled());
+  EXPECT_TRUE(w.ButtonAction(cmd::Encryption)->isVisible());
+  EXPECT_EQ(w.ButtonAction(cmd::Config)->isVisible(), record.configKind != 0);
+  EXPECT_EQ(w.ButtonAction(cmd::Erase)->isVisible(), record.eraseKind != 0);
+  EXPECT_EQ(w.Panel()->Item(panel::Type), record.name);
 }
 
 TEST(MainWnd, KeysFollowTheDevice) {
