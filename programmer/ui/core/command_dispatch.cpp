@@ -1,6 +1,7 @@
 #include "programmer/ui/core/command_dispatch.h"
 
 #include "platform/messages.h"
+#include "programmer/ui/core/start_up.h"
 
 namespace zolvek {
 
@@ -87,6 +88,9 @@ void CommandDispatcher::MainCommand(int id) {
   }
   if (const auto dialog = RouteOf(id)) {
     p_.dialogs.Open(*dialog);
+    // A job names the data file it loaded.
+    if (id == cmd::LoadJob)
+      p_.frame.SetTitle(FileTitle(p_.shell.ProgramFile, FileNamePart(p_.shell.Files.DataFileName)));
     // A dialog may have chosen another device, or a job file may have.
     RefreshEnables();
   }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "programmer/ui/core/data_file_settings.h"
+
 namespace zolvek {
 
 // The COM ports' I/O addresses, shown beside their names.
@@ -32,6 +34,8 @@ struct ShellState {
   bool JobRan = false;
   // The window title as last set.
   std::string Title;
+  // The data file last loaded and its load settings.
+  DataFileSettings Files;
 };
 
 }  // namespace zolvek

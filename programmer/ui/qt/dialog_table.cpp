@@ -5,6 +5,7 @@
 
 #include "platform/messages.h"
 #include "programmer/ui/core/shell.h"
+#include "programmer/ui/core/buffer_file_commands.h"
 #include "programmer/ui/core/shell_texts.h"
 #include "programmer/ui/qt/about_box.h"
 #include "programmer/ui/qt/device_box.h"
@@ -58,6 +59,21 @@ private:
   DialogContext& c_;
 };
 
+BufferFileParts FileParts(DialogContext& c) {
+  Shell& s = c.shell;
+  return {s.Ops(), s.State().Files, s.Cmd(), s.Transfers(), s.Buffers(), s.Prog()};
+}
+
+bool OpenLoadFile(DialogContext& c, Dialog) {
+  LoadFileCommand(FileParts(c), c.main.FileHost());
+  return true;
+}
+
+bool OpenSaveFile(DialogContext& c, Dialog) {
+  SaveFileCommand(FileParts(c), c.main.FileHost());
+  return true;
+}
+
 bool OpenMfrTypeBox(DialogContext& c, Dialog) {
   SetUpHost host(c);
   return RunDeviceDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
@@ -75,8 +91,8 @@ struct DialogRoute {
 
 // One entry per Dialog, in the enum's order.
 constexpr DialogRoute kDialogRoutes[] = {
-    {Dialog::LoadFile, NotBuiltYet},
-    {Dialog::SaveFile, NotBuiltYet},
+    {Dialog::LoadFile, OpenLoadFile},
+    {Dialog::SaveFile, OpenSaveFile},
     {Dialog::LoadJob, NotBuiltYet},
     {Dialog::SaveJob, NotBuiltYet},
     {Dialog::Editor, NotBuiltYet},

@@ -44,6 +44,7 @@ MainWnd::MainWnd(LinkState& link, OpsState& ops, ShellState& shell, const Zolvek
   BuildStatusBar();
 
   dialogs_ = std::make_unique<DialogTable>(*this);
+  fileHost_ = std::make_unique<QtBufferFileHost>(this);
   ShellPlatform sp;
   sp.serial = platform.serial;
   sp.parallel = platform.parallel;

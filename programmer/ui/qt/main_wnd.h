@@ -14,6 +14,7 @@
 #include "programmer/ui/core/shell.h"
 #include "programmer/ui/qt/dialog_table.h"
 #include "programmer/ui/qt/input_guard.h"
+#include "programmer/ui/qt/qt_buffer_file_host.h"
 
 class QAction;
 class QLabel;
@@ -41,6 +42,8 @@ public:
   Shell& Controller() { return *shell_; }
   InputGuard& Guard() { return *guard_; }
   platform::LatchingKeyState& Keys() { return keys_; }
+  // The file dialogs, format and save dialogs of the buffer file commands.
+  QtBufferFileHost& FileHost() { return *fileHost_; }
 
   // For the windows and tests.
   QAction* MenuAction(int id) const;
@@ -84,6 +87,7 @@ private:
 
   platform::LatchingKeyState keys_;
   std::unique_ptr<DialogTable> dialogs_;
+  std::unique_ptr<QtBufferFileHost> fileHost_;
   std::unique_ptr<Shell> shell_;
   std::unique_ptr<InputGuard> guard_;
   std::map<int, QAction*> menu_;

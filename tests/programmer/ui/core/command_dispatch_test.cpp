@@ -147,6 +147,12 @@ TEST_F(Dispatch, TheWindowsOwnCommands) {
   ASSERT_NE(text.find(ConverterList[3]), std::string::npos);
   EXPECT_LT(text.find(ConverterList[0]), text.find(ConverterList[3]));
 
+  // After a job file: the title names its data file.
+  rig_.shellState_.Files.DataFileName = "/home/me/work/blink.hex";
+  rig_.S().MainCommand(cmd::LoadJob);
+  EXPECT_EQ(rig_.frame_.titles.back(), "Zolvek--blink.hex");
+
+  rig_.dialogs_.opened.clear();
   rig_.S().MainCommand(12345);
   EXPECT_TRUE(rig_.dialogs_.opened.empty());
   rig_.S().MainCommand(cmd::Exit);

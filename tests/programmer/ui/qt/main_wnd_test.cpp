@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <filesystem>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -79,9 +82,8 @@ TEST(MainWnd, CommandsNotBuiltYetSayIt) {
   MainWnd& w = r.Start();
   r.rig_.ForgetLog();
   const std::pair<int, const char*> cases[] = {
-      {cmd::Read, "Read Device"},   {cmd::Program, "Program Device"}, {cmd::LoadFile, "Load File"},
-      {cmd::SaveFile, "Save File"}, {cmd::Edit, "Editor"},            {cmd::Auto, "Auto function"},
-      {cmd::Lock, "Boot Lockout"},
+      {cmd::Read, "Read Device"}, {cmd::Program, "Program Device"}, {cmd::Edit, "Editor"},
+      {cmd::Auto, "Auto function"}, {cmd::Lock, "Boot Lockout"},    {cmd::LoadJob, "Load Job File"},
   };
   for (const auto& [id, caption] : cases) {
     r.rig_.shown_.Clear();
@@ -101,19 +103,42 @@ TEST(MainWnd, CommandsNotBuiltYetSayIt) {
   EXPECT_EQ(r.rig_.Letters(), "");
 }
 
-TEST(MainWnd, TheDeviceAndRangeDialogsOpenFromTheirCommands) {
+TEST(MainWnd, TheBuiltDialogsOpenFromTheirCommands) {
   WindowRig r;
   MainWnd& w = r.Start();
   QStringList opened;
-  for (int id : {cmd::Device, cmd::Mapping}) {
+  for (int id : {cmd::Device, cmd::Mapping, cmd::LoadFile, cmd::SaveFile}) {
     OnNextModal([&](QWidget* modal) {
       opened << modal->objectName();
       modal->close();
     });
     w.MenuAction(id)->trigger();
   }
-  EXPECT_EQ(opened, (QStringList{"MFRTYPEBOX", "EDITSTRUCT"}));
+  EXPECT_EQ(opened, (QStringList{"MFRTYPEBOX", "EDITSTRUCT", "LoadFileDialog", "SaveFileDialog"}));
   EXPECT_TRUE(r.rig_.shown_.Shown().empty());
+}
+
+TEST(MainWnd, LoadingAFileNamesItInTheTitle) {
+  WindowRig r;
+  MainWnd& w = r.Start();
+  const std::string path = std::filesystem::weakly_canonical(std::string(VX_FIXTURES_DIR) + "/../../samples/buffer/blink.hex").string();
+  OnNextModal([&](QWidget* modal) {
+    auto* files = dynamic_cast<QFileDialog*>(modal);
+    ASSERT_NE(files, nullptr);
+    files->selectFile(QString::fromStdString(path));
+    OnNextModal([&](QWidget* format) {
+      EXPECT_EQ(format->objectName(), "LOADFILEFORMATBOX");
+      auto* list = format->findChild<QListWidget*>("ctl1121");
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains("Intel", Qt::CaseInsensitive)) list->setCurrentRow(i);
+      format->findChild<QPushButton*>("IDOK")->click();
+    });
+    QMetaObject::invokeMethod(files, "accept");
+  });
+  w.MenuAction(cmd::LoadFile)->trigger();
+  EXPECT_EQ(w.windowTitle(), QFileInfo(QCoreApplication::applicationFilePath()).fileName() + "--blink.hex");
+  EXPECT_EQ(r.rig_.shellState_.Files.DataFileName, path);
+  EXPECT_EQ(r.rig_.shellState_.Files.FileFormat, kFormatIntelHex);
 }
 
 TEST(MainWnd, ADeviceChosenInItsDialogSetsTheWindowUp) {
