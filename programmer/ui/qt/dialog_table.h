@@ -4,6 +4,14 @@
 // An entry not built yet shows a plain box saying so. A new dialog plugs in
 // by writing its opener, bool OpenX(DialogContext&, Dialog), and putting it
 // in its entry of kDialogRoutes in dialog_table.cpp: nothing else changes.
+//
+// What every dialog and window that runs programmer work must keep to:
+// - a timer (the 300 ms key polls) does nothing while Hook().Busy() is true;
+// - the windows repaint during an operation only through the InputGuard's
+//   pump (the link's BetweenPasses and the progress points), never through
+//   a nested event loop of the dialog's own;
+// - the editor and the table window register with SetEditorWindow /
+//   SetEncrWindow while open, so the main accelerators stay off over them.
 #pragma once
 
 #include "programmer/ui/core/dialog_routes.h"
