@@ -34,7 +34,8 @@ Poll PollFor(uint32_t ms, Probe&& probe) {
     if (p != Poll::Wait) return p;
     const uint64_t elapsed = clock.Micros() - start;
     if (elapsed >= bound) return Poll::Wait;
-    clock.SleepMicros(elapsed < kPollSpinUs ? 0 : static_cast<uint32_t>(std::min<uint64_t>(kPollSleepUs, bound - elapsed)));
+    clock.SleepMicros(elapsed < kPollSpinUs ? 0
+                                            : static_cast<uint32_t>(std::min<uint64_t>(kPollSleepUs, bound - elapsed)));
   }
 }
 

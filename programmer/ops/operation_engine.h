@@ -150,9 +150,9 @@ public:
 
   // --- The dispatcher frame ---
   // Within an OperationScope: pack check, driver test, progress reset,
-  // status text, LinkStatus 0 and busy, the worker, full progress, the 0x43 fix, busy cleared unless the
-  // run was aborted. Returns the worker's result (1 when the frame stopped
-  // before it).
+  // status text, LinkStatus 0 and busy, the worker, full progress, the 0x43
+  // fix, busy cleared unless the run was aborted. Returns the worker's result
+  // (1 when the frame stopped before it).
   int RunFrame(const FrameSteps& steps, ProgressTarget* dialog, const std::function<int()>& worker);
 
   // --- Dispatchers of program and read ---

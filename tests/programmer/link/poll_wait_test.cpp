@@ -33,8 +33,12 @@ TEST_F(PollWait, AnAnswerIsSeenWithinMicrosecondsWhileTheWaitIsYoungAndWithinATe
     uint64_t seenByUs;
   };
   // 50 us: a parallel-port byte of a read stream; later answers: a page.
-  const Case cases[] = {{0, 0}, {1, 1}, {50, 51}, {kPollSpinUs - 1, kPollSpinUs},
-                        {5050, 5050 + kPollSleepUs}, {999'999, 999'999 + kPollSleepUs}};
+  const Case cases[] = {{0, 0},
+                        {1, 1},
+                        {50, 51},
+                        {kPollSpinUs - 1, kPollSpinUs},
+                        {5050, 5050 + kPollSleepUs},
+                        {999'999, 999'999 + kPollSleepUs}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dueUs);
     const uint64_t start = clock_.Micros();

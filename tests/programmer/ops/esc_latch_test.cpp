@@ -41,7 +41,8 @@ struct OpCase {
 
 const std::vector<OpCase>& Operations() {
   static const std::vector<OpCase> ops = {
-      {"blank check", [](OperationEngine& e, CounterField* dc, CompareContext&) { return BlankCheckDevice(e, nullptr, dc); }},
+      {"blank check",
+       [](OperationEngine& e, CounterField* dc, CompareContext&) { return BlankCheckDevice(e, nullptr, dc); }},
       {"program", [](OperationEngine& e, CounterField* dc, CompareContext&) { return e.ProgramDevice(nullptr, dc); }},
       {"verify", [](OperationEngine& e, CounterField* dc, CompareContext&) { return VerifyDevice(e, nullptr, dc); }},
       {"margin verify",
