@@ -69,6 +69,7 @@ public:
     if (key != platform::Key::Escape) return false;
     return ++polls_ == n_;
   }
+  void Clear(platform::Key) override {}  // a press comes only at its poll
 
 private:
   unsigned n_;
