@@ -29,7 +29,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <optional>
@@ -145,9 +144,15 @@ public:
   // The range registers: device start, the (transfer or buffer) address, the count.
   void RangeRegisters(uint32_t deviceStart, uint32_t address, const std::array<uint8_t, 3>& count) {
     const uint8_t regs[9] = {8, 9, 23, 12, 13, 25, 16, 17, 27};
-    const uint8_t values[9] = {uint8_t(deviceStart),      uint8_t(deviceStart >> 8), uint8_t(deviceStart >> 16),
-                               uint8_t(address),          uint8_t(address >> 8),     uint8_t(address >> 16),
-                               count[0],                  count[1],                  count[2]};
+    const uint8_t values[9] = {uint8_t(deviceStart),
+                               uint8_t(deviceStart >> 8),
+                               uint8_t(deviceStart >> 16),
+                               uint8_t(address),
+                               uint8_t(address >> 8),
+                               uint8_t(address >> 16),
+                               count[0],
+                               count[1],
+                               count[2]};
     for (int i = 0; i < 9; ++i) Command('W', {regs[i], values[i]});
   }
   void SetTransferRange(uint32_t deviceStart, uint32_t address, uint32_t n) {
@@ -176,7 +181,7 @@ public:
     pos_ = 0;
     rx_.clear();
     cursor_ = Now();
-    deviation_ = refusing_ = unjudged_ = false;
+    deviation_ = refusing_ = otherPath_ = false;
     fault_ = garbage_ = pulled_;
     faultAt_ = 0;
     scheduled_ = taken_ = dropped_ = 0;
@@ -186,13 +191,15 @@ public:
   // --- Judgement ---
   bool Fault() const { return fault_; }
   // The programmer took a path the script does not follow (a Branch).
-  bool Unjudged() const { return unjudged_; }
+  bool OtherPath() const { return otherPath_; }
   // The script position at the first fault.
   std::size_t FaultAt() const { return faultAt_; }
   bool Deviation() const { return deviation_; }
   // The host sent every byte of the script and took every reply.
   bool Complete() const {
-    if (trace_) std::fprintf(stderr, "  complete? garbage %d pos %zu of %zu taken %u of %u dropped %u\n", garbage_, pos_, steps_.size(), taken_, scheduled_, dropped_);
+    if (trace_)
+      std::fprintf(stderr, "  complete? garbage %d pos %zu of %zu taken %u of %u dropped %u\n", garbage_, pos_,
+                   steps_.size(), taken_, scheduled_, dropped_);
     return !garbage_ && pos_ == steps_.size() && taken_ == scheduled_ && dropped_ == 0;
   }
   // The script position reached (host bytes and replies).
@@ -339,7 +346,7 @@ private:
         Fail();
       } else if (branch) {
         if (trace_) std::fprintf(stderr, "  another path at step %zu\n", pos_);
-        unjudged_ = true;
+        otherPath_ = true;
         garbage_ = true;
       }
     }
@@ -352,7 +359,7 @@ private:
   std::size_t pos_ = 0;
   std::deque<Byte> rx_;
   uint32_t cursor_ = 0;
-  bool fault_ = false, deviation_ = false, garbage_ = true, unjudged_ = false;
+  bool fault_ = false, deviation_ = false, garbage_ = true, otherPath_ = false;
   bool refusing_ = false, pulled_ = false;
   bool trace_ = false;
   std::size_t faultAt_ = 0;

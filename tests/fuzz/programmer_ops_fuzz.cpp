@@ -18,10 +18,15 @@
 //    seen ESC, and says so (LinkStatus 5);
 //  - an operation the Target Zone or the buffer cannot hold is refused
 //    before anything follows the pack check.
+// Not judged for success or failure: a run in which the programmer asked for
+// another programming pass or cycle than the script's (its choice), and a
+// transfer whose fault lay in the range-register writes around its command
+// (they report their own failures). Each operation starts on a quiet line.
 //
 // Input: byte 0 the link (bits 0-1) and the device (bits 2-4); bytes 1-3
 // three operations; bytes 4-7 the zone's start and length; byte 8 the buffer
 // and ByteSelect; byte 9 the ESC poll (0 none); then the programmer's script.
+// With PROGRAMMER_OPS_TRACE set, every byte either way is printed.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -127,7 +132,9 @@ struct Run {
   std::unique_ptr<OperationEngine> engine;
   std::unique_ptr<BufferTransfers> transfers;
 
-  Run(const uint8_t* script, std::size_t n) : prog(script, n) { prog.Trace(std::getenv("PROGRAMMER_OPS_TRACE") != nullptr); }
+  Run(const uint8_t* script, std::size_t n) : prog(script, n) {
+    prog.Trace(std::getenv("PROGRAMMER_OPS_TRACE") != nullptr);
+  }
 };
 
 }  // namespace
@@ -194,8 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ops.DeviceStart = start;
   ops.DeviceEnd = start + length - 1;
   // Mostly a buffer range that fits; now and then one past the buffer's end.
-  const uint32_t bufferBytes = static_cast<uint32_t>(ops.BufferKind.IsPcMemory() ? ops.PcBuffer.size()
-                                                                                  : ops.HeldBufferBytes());
+  const uint32_t bufferBytes =
+      static_cast<uint32_t>(ops.BufferKind.IsPcMemory() ? ops.PcBuffer.size() : ops.HeldBufferBytes());
   ops.BufferStart = (mode & 0x20) ? bufferBytes - (mode & 0xC0) - 1 : (mode & 0xC0) << 4;
   ops.BufferEnd = ops.BufferStart + length - 1;
 
@@ -215,7 +222,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return static_cast<uint32_t>(((end + 1) >> 8) - (s >> 8));
   };
-  auto smallPages = [&] { return static_cast<uint32_t>(((uint64_t{ops.DeviceEnd} + 1) >> 8) - (ops.DeviceStart >> 8)); };
+  auto smallPages = [&] {
+    return static_cast<uint32_t>(((uint64_t{ops.DeviceEnd} + 1) >> 8) - (ops.DeviceStart >> 8));
+  };
   // PcBuffer index of device address DeviceStart + k.
   auto index = [&](uint32_t k) -> uint64_t {
     return uint64_t{ops.BufferStart} + (ops.ByteSelect == 4 ? 1 : 0) + uint64_t{k} * (ops.ByteSelect == 1 ? 1 : 2);
@@ -635,7 +644,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           uploadScript(s, tAddress, {b}, true);
         } else {
           std::vector<uint8_t> bytes(tCount);
-          for (uint32_t i = 0; i < tCount; ++i) r.transfers->TransferWindow()[i] = bytes[i] = HeldByte(tAddress + i * 3);
+          for (uint32_t i = 0; i < tCount; ++i)
+            r.transfers->TransferWindow()[i] = bytes[i] = HeldByte(tAddress + i * 3);
           uploadScript(s, tAddress, bytes, false);
         }
         break;
@@ -666,12 +676,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(took <= bound, "the operation ends within its bound");
 
     if (std::getenv("PROGRAMMER_OPS_TRACE"))
-      std::fprintf(stderr, "link %d op %d: result %d, status %d, fault %d, deviation %d, complete %d, %llu of %llu ms\n",
-                   link, static_cast<int>(op), result, r.state.LinkStatus, r.prog.Fault(), r.prog.Deviation(),
+      std::fprintf(stderr,
+                   "link %d op %d: result %d, status %d, fault %d, deviation %d, complete %d, %llu of %llu ms\n", link,
+                   static_cast<int>(op), result, r.state.LinkStatus, r.prog.Fault(), r.prog.Deviation(),
                    r.prog.Complete(), static_cast<unsigned long long>(took), static_cast<unsigned long long>(bound));
     const bool fault = r.prog.Fault();
     const bool deviated = r.prog.Deviation();
-    const bool pass = !fault && !deviated && !r.prog.Unjudged();
+    const bool pass = !fault && !deviated && !r.prog.OtherPath();
     const bool success = judge == Judge::Raw100 ? result == 0x100 : result == 0;
     if (refused && pass) {
       Require(r.prog.Complete(), "a refused operation stops after the pack check");
@@ -702,7 +713,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           Require(r.transfers->TransferWindow()[tWindow ? (tAddress + i) % TransferWindowSize : i] ==
                       HeldByte(tAddress + i),
                   "the window holds the bytes sent");
-    } else if (r.prog.Unjudged() && !fault && !deviated) {
+    } else if (r.prog.OtherPath() && !fault && !deviated) {
       // Another path than the script's: only the bound and the buffers count.
     } else if (!fault || s.Judged(r.prog.FaultAt())) {
       Require(!success, "a run off the pass fails");
@@ -715,13 +726,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t k = 0; k < length && index(k) < selected.size(); ++k) selected[index(k)] = true;
       // The internal buffer's compare copies its range into PcBuffer.
       if (op == Op::Compare && compare.compareCopy)
-        for (uint32_t k = 0; k < length && ops.BufferStart + k < selected.size(); ++k) selected[ops.BufferStart + k] = true;
+        for (uint32_t k = 0; k < length && ops.BufferStart + k < selected.size(); ++k)
+          selected[ops.BufferStart + k] = true;
       for (std::size_t i = 0; i < before.size(); ++i)
         Require(ops.PcBuffer[i] == before[i] || selected[i], "PcBuffer changes only at the bytes a read selects");
     }
     if (op == Op::Download)
       for (std::size_t i = 0; i < windowBefore.size(); ++i) {
-        const std::size_t place = tWindow ? (i + TransferWindowSize - tAddress % TransferWindowSize) % TransferWindowSize : i;
+        const std::size_t place =
+            tWindow ? (i + TransferWindowSize - tAddress % TransferWindowSize) % TransferWindowSize : i;
         Require(place < tCount || r.transfers->TransferWindow()[i] == windowBefore[i],
                 "a download stays inside its places in the window");
       }

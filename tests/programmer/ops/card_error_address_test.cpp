@@ -66,12 +66,12 @@ TEST_P(CardErrorAddress, TheAddressAbove64KIsRightWithOrWithoutRegister24) {
     EXPECT_EQ(engine.ProgramDevice(nullptr, nullptr), 1);
     ExpectScriptDone();
     EXPECT_EQ(state_.ErrorAddress, c.shown);
-    EXPECT_EQ(FormatOperationError(state_.LinkStatus, state_.ErrorAddress).substr(0, 17),
-              "Error at " + [&] {
-                char t[8];
-                std::snprintf(t, sizeof t, "%06X", c.shown);
-                return std::string(t);
-              }() + " !");
+    EXPECT_EQ(
+        FormatOperationError(state_.LinkStatus, state_.ErrorAddress).substr(0, 17), "Error at " + [&] {
+          char t[8];
+          std::snprintf(t, sizeof t, "%06X", c.shown);
+          return std::string(t);
+        }() + " !");
   }
 }
 

@@ -221,8 +221,7 @@ TEST_P(CheckWorkers, ChecksThatUseNoBufferRunWhateverTheBufferRangeOrByteSelect)
     std::function<void()> spoil;
   };
   const Case cases[] = {
-      {"a buffer range past PcBuffer",
-       [&] { ops_.BufferStart = static_cast<uint32_t>(ops_.PcBuffer.size()) - 0x20; }},
+      {"a buffer range past PcBuffer", [&] { ops_.BufferStart = static_cast<uint32_t>(ops_.PcBuffer.size()) - 0x20; }},
       {"a buffer range past the internal buffer",
        [&] {
          HoldBufferInProgrammer();
