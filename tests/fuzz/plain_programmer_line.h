@@ -94,11 +94,12 @@ public:
   void Host(std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) Host(b);
   }
-  // One reply; wait is a ReceiveByte count.
+  // One reply; wait is a ReceiveByte count. The bound gives the wait a
+  // tenth more, for polls that end a pass a little after its time.
   void Reply(uint8_t value, uint32_t wait, ReplyKind kind = ReplyKind::Exact) {
     const uint32_t ms = times_.WaitMs(wait);
     steps_.push_back({false, value, kind, ms, 1});
-    boundMs_ += ms + 2 * times_.PassMs();
+    boundMs_ += ms + ms / 10 + 2 * times_.PassMs();
   }
   // Data bytes sent as one block (USB), read whole within the block time.
   void ReplyRun(const std::vector<uint8_t>& data) {
@@ -265,11 +266,18 @@ public:
     if (!garbage_) Fail();
   }
   // Moves time on while the host polls for what is not there yet: to the
-  // next byte's time, at most `most` ms.
-  void Idle(uint32_t most) {
-    uint32_t step = most;
-    if (!rx_.empty() && !Before(rx_.front().due, Now())) step = std::min(step, rx_.front().due - Now());
-    platform::CurrentClock().Sleep(std::max<uint32_t>(step, 1));
+  // next byte's time, at most one pass of the link's receive (SetPass). A
+  // pass then takes one poll and ends on its time, so that a wait of minutes
+  // costs thousands of polls, not millions.
+  void SetPass(uint32_t ms) { passUs_ = uint64_t{ms} * 1000; }
+  void Idle() {
+    platform::Clock& clock = platform::CurrentClock();
+    uint64_t step = passUs_;
+    if (!rx_.empty()) {
+      const uint64_t due = uint64_t{rx_.front().due} * 1000, now = clock.Micros();
+      if (due > now) step = std::min(step, due - now);
+    }
+    clock.SleepMicros(static_cast<uint32_t>(std::max<uint64_t>(step, 1)));
   }
 
   static bool Before(uint32_t a, uint32_t b) { return static_cast<int32_t>(b - a) >= 0; }
@@ -362,6 +370,7 @@ private:
   bool fault_ = false, deviation_ = false, garbage_ = true, otherPath_ = false;
   bool refusing_ = false, pulled_ = false;
   bool trace_ = false;
+  uint64_t passUs_ = 1000;
   std::size_t faultAt_ = 0;
   uint32_t scheduled_ = 0, taken_ = 0, dropped_ = 0, refused_ = 0;
 };
@@ -411,12 +420,12 @@ public:
     if (pin == 15) {  // polled only by a host that has a byte to send
       if (!p_.Refusing()) return true;
       p_.Refuse();
-      p_.Idle(5);
+      p_.Idle();
       return false;
     }
     if (pin == 13) {
       if (!p_.Pulled() && p_.Due() > 0) return true;
-      p_.Idle(5);
+      p_.Idle();
       return false;
     }
     return false;
@@ -497,7 +506,7 @@ private:
   static zolvek::FT_STATUS QueueStatus(zolvek::FT_HANDLE, zolvek::FT_DWORD* rx) {
     if (P().Pulled()) return kIoError;
     *rx = static_cast<zolvek::FT_DWORD>(P().Due());
-    if (*rx == 0) P().Idle(5);
+    if (*rx == 0) P().Idle();
     return zolvek::FT_OK;
   }
   static zolvek::FT_STATUS Status(zolvek::FT_HANDLE, zolvek::FT_DWORD* rx, zolvek::FT_DWORD* tx,

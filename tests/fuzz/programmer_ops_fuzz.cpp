@@ -172,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   const fuzz::prog::LineTimes times{link, r.state.Timings};
+  r.prog.SetPass(times.PassMs());
 
   // The device and the buffer.
   OpsState& ops = r.ops;
