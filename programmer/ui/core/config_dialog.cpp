@@ -28,8 +28,8 @@ After ConfigDialog::Click(int id) {
   acting_ = true;
   if (c->kind == ControlKind::Button) pollHalted_ = false;
   const After after = OnClick(id);
-  acting_ = false;
   Changed();
+  acting_ = false;
   return after;
 }
 

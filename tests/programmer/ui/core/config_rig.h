@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,9 +76,11 @@ inline std::string StateOf(const Control& c) {
 
 class ConfigRig : public DialogRig {
 public:
-  // A rig on a link kind whose programmer holds a chip like the device,
-  // with the device selected and applied.
-  ConfigRig(int32_t kind, std::pair<uint32_t, uint32_t> device) : DialogRig(kind) {
+  // A rig on a link kind whose programmer holds a chip like the device
+  // (adjust may change it), with the device selected and applied.
+  ConfigRig(int32_t kind, std::pair<uint32_t, uint32_t> device,
+            const std::function<void(sim::programmer::ChipParams&)>& adjust = {})
+      : DialogRig(kind) {
     const DeviceTypeRecord* d = FindDeviceType(device.first, device.second);
     sim::programmer::ChipParams chip;
     chip.name = d->name;
@@ -87,6 +90,7 @@ public:
     chip.idBytes = d->idBytes;
     chip.eraseKind = static_cast<uint8_t>(d->eraseKind == 0 ? 1 : d->eraseKind);
     chip.hasClockMode = true;
+    if (adjust) adjust(chip);
     UseWithDriver(kind, chip);
     progress_.SetSinks(nullptr, &sounds_);
     Select(device);
