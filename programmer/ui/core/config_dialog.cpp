@@ -55,7 +55,7 @@ void ConfigDialog::SelectItem(int id, int index) {
 }
 
 void ConfigDialog::Tick() {
-  if (!PollsStartKey() || acting_ || pollHalted_ || Ops().OperationBusy) return;
+  if (!PollsStartKey() || acting_ || pollHalted_ || Ops().OperationBusy || host_.ProgrammerBusy()) return;
   const Control* program = controls_.Find(ctl::kProgram);
   if (!program || !program->enabled) return;
   if (Cmd().PollStartKey() == 1) {

@@ -37,6 +37,9 @@ public:
   virtual ~ConfigDialogHost() = default;
   // The hourglass (true) and back (false).
   virtual void SetBusyCursor(bool busy) = 0;
+  // Whether the programmer is busy elsewhere (an exchange pumping the event
+  // queue, an operation): the start-key poll waits.
+  virtual bool ProgrammerBusy() const = 0;
 };
 
 // The window showing a dialog.

@@ -201,6 +201,10 @@ TEST(ConfigOptionFrame, TheStartKeyProgramsWhileProgramIsEnabled) {
   dialog->Tick();
   EXPECT_EQ(rig.TakenLetters(), "");
   rig.ops_.OperationBusy = 0;
+  rig.config_.busy = true;
+  dialog->Tick();
+  EXPECT_EQ(rig.TakenLetters(), "");
+  rig.config_.busy = false;
 
   // A poll the link does not answer stops the polling until a button.
   rig.prog_->PullCable();

@@ -29,7 +29,9 @@ public:
 class RecordingConfigHost final : public ConfigDialogHost {
 public:
   void SetBusyCursor(bool busy) override { cursor.push_back(busy ? "busy" : "idle"); }
+  bool ProgrammerBusy() const override { return busy; }
   std::vector<std::string> cursor;
+  bool busy = false;
 };
 
 // The first catalogue device of a family, optionally with a configKind,
