@@ -35,7 +35,7 @@ After ConfigDialog::Click(int id) {
 
 void ConfigDialog::EditText(int id, const std::string& text) {
   Control* c = controls_.Find(id);
-  if (!c || c->kind != ControlKind::Field) return;
+  if (!c || c->kind != ControlKind::Field || !c->enabled) return;
   // What the field's filter and limit let through, as the window's field does.
   std::string kept;
   for (char ch : text) {
