@@ -65,8 +65,7 @@ int ProgrammerLink::SendCommand(uint8_t code) {
     case kLinkLpt: status = lpt_.LptCommand(code); break;
     default: status = com_.ComCommand(code); break;
   }
-  if (status != kStatusOk)
-    Spoil(state_.LinkKind == kLinkUsb || state_.LinkKind == kLinkLpt ? WaitMs(1) : state_.Timings.comPromptMs);
+  if (status != kStatusOk) Spoil(state_.Timings.promptMs);
   return status;
 }
 
