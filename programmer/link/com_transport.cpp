@@ -58,6 +58,12 @@ int ComTransport::ComPurge() {
   return 0;
 }
 
+int ComTransport::ComPurgeInput() {
+  if (!line_) return 1;
+  line_->PurgeRx();
+  return 0;
+}
+
 int ComTransport::ComSetRate(int index) {
   if (!line_) return 0;
   if (index >= 0 && index < static_cast<int>(BaudTable.size())) line_->SetBaud(BaudTable[index]);
