@@ -97,6 +97,7 @@ TEST(PtyServerRates, BytesReadAfterARateChangeAreHeardAtTheRateTheyWereSentAt) {
   ASSERT_EQ(::write(fd, "\0", 1), 1);
   setRate(B115200);
   ASSERT_EQ(::write(fd, "AT", 2), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on the master's side by now
   stop = false;
   std::thread late([&] { server.Serve(stop, &error); });
   EXPECT_EQ(answer(1000), 'O');
