@@ -87,6 +87,15 @@ MemoryMapping MemoryMappingFor(const OpsState& ops) {
   return m;
 }
 
+DeviceZone AppliedDeviceZone(const DeviceTypeRecord& device) {
+  switch (device.family) {
+    case 0x23:
+    case 0x24:
+    case 0x25: return {0x10000 - device.size, 0xFFFF};
+    default: return {0, device.size - 1};
+  }
+}
+
 void ShowMemoryMapping(const OpsState& ops, StatusPanelSink* panel) {
   const MemoryMapping m = MemoryMappingFor(ops);
   auto line = [&] {
@@ -173,9 +182,10 @@ void DeviceSelection::ApplySelectedDevice() {
   // 9.
   const bool ready = ops_.ProgrammerReady == 1;
   auto topOf64K = [&] {
-    ops_.DeviceEnd = ops_.BufferEnd = 0xFFFF;
+    const DeviceZone zone = AppliedDeviceZone(*device);
+    ops_.DeviceEnd = ops_.BufferEnd = zone.end;
     ops_.ConfigBytes[0] = 0x00;
-    ops_.DeviceStart = ops_.BufferStart = 0x10000 - device->size;
+    ops_.DeviceStart = ops_.BufferStart = zone.start;
   };
   switch (device->family) {
     case 0x02:
@@ -264,7 +274,11 @@ void DeviceSelection::ApplySelectedDevice() {
   commands_.State().OpCodeOffset = OpCodeOffsetFor(commands_.State().LinkKind);
 }
 
-void DeviceSelection::AcceptDeviceSelection(uint32_t mfr, uint32_t type, const std::function<void()>& loadDriver) {
+void DeviceSelection::AcceptDeviceSelection(uint32_t mfr, uint32_t type, const std::function<void()>& loadDriver,
+                                            const std::function<void(bool)>& busy) {
+  auto cursor = [&](bool on) {
+    if (busy) busy(on);
+  };
   if (!IsValidType(mfr, type)) return;
   ops_.SerialNumberSettings.enable = 0;
   ops_.SelectedMfr = mfr;
@@ -273,10 +287,14 @@ void DeviceSelection::AcceptDeviceSelection(uint32_t mfr, uint32_t type, const s
   Panel(PanelField::Mfr, ManufacturerName(mfr));
   Panel(PanelField::Type, device->name);
   Panel(PanelField::Adaptor, device->adaptorText);
+  cursor(true);
   if (loadDriver) loadDriver();
   services_.SelectBufferKind();
   ApplySelectedDevice();
+  cursor(false);
+  cursor(true);
   services_.ShowBufferChecksum();
+  cursor(false);
   Panel(PanelField::DeviceStart, Hex8(ops_.DeviceStart));
   Panel(PanelField::DeviceEnd, Hex8(ops_.DeviceEnd));
   Panel(PanelField::BufferStart, Hex8(ops_.BufferStart));

@@ -45,9 +45,19 @@ struct MemoryMapping {
   bool blockLineFirst = false;
 };
 MemoryMapping MemoryMappingFor(const OpsState& ops);
+
 // Shows MemoryMappingFor(ops): the boxes through platform::Messages() and
 // the block line on the panel, in their order.
 void ShowMemoryMapping(const OpsState& ops, StatusPanelSink* panel);
+
+// The device addresses a device is applied with: 0 to size - 1, or the top
+// of the 64 KB space for the families whose device sits there. The range
+// dialog bounds the Target Zone by it.
+struct DeviceZone {
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+DeviceZone AppliedDeviceZone(const DeviceTypeRecord& device);
 
 class DeviceSelection {
 public:
@@ -60,8 +70,12 @@ public:
   // The selection dialog's OK: serial numbering off, the selection stored,
   // the panel's device lines, loadDriver (the driver download, its result
   // not used), SelectBufferKind, ApplySelectedDevice, ShowBufferChecksum,
-  // the panel's range fields and caption, ShowMemoryMapping.
-  void AcceptDeviceSelection(uint32_t mfr, uint32_t type, const std::function<void()>& loadDriver);
+  // the panel's range fields and caption, ShowMemoryMapping. busy (may be
+  // empty) shows the hourglass (true) around the driver download, the
+  // buffer kind and the device set-up, and again around the checksum; it is
+  // restored (false) before any notice box.
+  void AcceptDeviceSelection(uint32_t mfr, uint32_t type, const std::function<void()>& loadDriver,
+                             const std::function<void(bool)>& busy = {});
 
 private:
   void Panel(PanelField field, const std::string& text) {
