@@ -30,10 +30,11 @@ inline constexpr int32_t kStatusNoPack = 7;
 // are chosen so that a live programmer's slowest answer fits while a dead
 // link is found within seconds (the prompt is every command's first
 // exchange, so a dead link fails there):
-// - The prompt answer 'O' gets promptMs on every link. A programmer that has
-//   just taken a long upload into its buffer answers "AT" tens of
-//   milliseconds late; a shorter window would purge and send "AT" again,
-//   which it would take for the command letter.
+// - The prompt answer 'O' gets promptMs on every link (on LPT and USB as the
+//   passes that cover it). A programmer that has just taken a long upload
+//   into its buffer answers "AT" tens of milliseconds late; a shorter window
+//   would purge and send "AT" again, which it would take for the command
+//   letter.
 // - COM: a pass of 10 ms. At 9600 baud a byte takes about 1 ms and a
 //   USB-serial adapter may hold a byte up to 16 ms, so an echo (wait 6,
 //   70 ms) and a register read (wait 15, 160 ms) have several times what
@@ -61,8 +62,10 @@ inline constexpr int32_t kStatusNoPack = 7;
 // the wait that failed, at least quietMs and at most quietMaxMs; the whole
 // drain of a line that never goes quiet ends after quietLimitMs.
 // A run of register writes (a range set-up) stops at the first write that
-// fails, so a dead line costs one prompt and one quiet wait per call, not
-// nine.
+// fails, so on a dead line a range or set-up call ends within one quiet wait
+// and one prompt window (quietMaxMs + promptMs, 1.5 s), and a buffer
+// transfer (its range, then the restore of the Target Zone) within twice
+// that, not after nine of each.
 // The longest waits (a whole block, wait 83656) run for minutes by design:
 // they follow a prompt that was answered, and BetweenPasses lets the front
 // end end them on ESC.
