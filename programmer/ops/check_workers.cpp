@@ -28,8 +28,8 @@ int CheckPages(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, uin
     st.ErrorAddress = e.PageAddress(i);
     e.DrawCounter(dc, st.ErrorAddress);
     e.ShowProgress(dialog);
-    const uint32_t readUs = st.Timings.readByteUs;
-    const uint16_t reply = e.Link().ReceiveByte(WorkWait(e, check_wait::kPage, PageWorkBytes(e, i, pages), readUs));
+    const uint32_t wait = WorkWait(e, check_wait::kPage, PageWorkBytes(e, i, pages), st.Timings.readByteUs);
+    const uint16_t reply = e.Link().ReceiveByte(wait);
     if (reply == 0) {
       e.Link().SendByte(1);
       if (blank) st.LinkStatus = kStatusNotSent;

@@ -51,7 +51,7 @@ int ProgramFromBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* 
     return 1;
   }
   if (!(r & 0x100)) {
-    st.LinkStatus = kStatusNoPack;  // ErrorAddress holds no address reached
+    st.LinkStatus = kStatusNoPack;  // a time-out: ErrorAddress is not where it stopped
     link.MarkSpoiled();
     return 1;
   }
