@@ -35,6 +35,15 @@ TEST_P(PacedPtyServer, RepliesNoSoonerThanTheWireAllowsAndStopsWhenAsked) {
   ASSERT_TRUE(server.Open(&error)) << error;
   std::atomic<bool> stop{false};
   std::thread serving([&] { server.Serve(stop, &error); });
+  // A failed assertion returns early: the server still stops and is joined.
+  struct Joiner {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Joiner() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } joiner{stop, serving};
 
   const int fd = vx930::testing::OpenRawPty(server.SlavePath(), B9600);
   ASSERT_GE(fd, 0);
@@ -54,8 +63,6 @@ TEST_P(PacedPtyServer, RepliesNoSoonerThanTheWireAllowsAndStopsWhenAsked) {
     ASSERT_EQ(::write(fd, "V", 1), 1);
   }
   ::close(fd);
-  stop = true;
-  serving.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(SleepingOrSpinning, PacedPtyServer, ::testing::Values(Micros{0}, Micros{2000}));
@@ -72,6 +79,15 @@ TEST(PtyServerRates, BytesReadAfterARateChangeAreHeardAtTheRateTheyWereSentAt) {
   ASSERT_TRUE(server.Open(&error)) << error;
   std::atomic<bool> stop{false};
   std::thread serving([&] { server.Serve(stop, &error); });
+  // A failed assertion returns early: the server still stops and is joined.
+  struct Joiner {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Joiner() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } joiner{stop, serving};
   const int fd = vx930::testing::OpenRawPty(server.SlavePath(), B9600);
   ASSERT_GE(fd, 0);
   auto setRate = [fd](speed_t speed) {
