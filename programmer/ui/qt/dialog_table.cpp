@@ -8,6 +8,7 @@
 #include "programmer/ui/core/buffer_file_commands.h"
 #include "programmer/ui/core/shell_texts.h"
 #include "programmer/ui/qt/about_box.h"
+#include "programmer/ui/qt/config_dialogs.h"
 #include "programmer/ui/qt/device_box.h"
 #include "programmer/ui/qt/device_dialog.h"
 #include "programmer/ui/qt/io_def_box.h"
@@ -84,6 +85,32 @@ bool OpenEditStruct(DialogContext& c, Dialog) {
   return RunRangeDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
 }
 
+// What the configuration dialogs need of the main window.
+class ConfigHost final : public ConfigDialogHost {
+public:
+  explicit ConfigHost(DialogContext& c) : c_(c) {}
+  void SetBusyCursor(bool busy) override {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  }
+  bool ProgrammerBusy() const override { return c_.shell.Hook().Busy(); }
+
+private:
+  DialogContext& c_;
+};
+
+bool OpenConfig(DialogContext& c, Dialog) {
+  ConfigHost host(c);
+  return RunConfigDialog(c.shell.Engine(), host, &c.main);
+}
+
+bool OpenVoltageBox(DialogContext& c, Dialog) {
+  ConfigHost host(c);
+  return RunVoltageDialog(c.shell.Engine(), host, &c.main);
+}
+
 struct DialogRoute {
   Dialog dialog;
   DialogOpener open;
@@ -107,14 +134,14 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::LockBitBox, NotBuiltYet},
     {Dialog::MultiLockBit, NotBuiltYet},
     {Dialog::EncrWindow, NotBuiltYet},
-    {Dialog::Config, NotBuiltYet},
+    {Dialog::Config, OpenConfig},
     {Dialog::AutoBox, NotBuiltYet},
     {Dialog::AutoBoxConfig, NotBuiltYet},
     {Dialog::AutoBoxBlock, NotBuiltYet},
     {Dialog::IoDefBox, OpenIoDefBox},
     {Dialog::EditStruct, OpenEditStruct},
     {Dialog::AboutBox, OpenAboutBox},
-    {Dialog::VoltageBox, NotBuiltYet},
+    {Dialog::VoltageBox, OpenVoltageBox},
     {Dialog::LockBitStatus, NotBuiltYet},
     {Dialog::LockBitSbStatus, NotBuiltYet},
     {Dialog::SignatureBox, NotBuiltYet},
