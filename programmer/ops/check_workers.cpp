@@ -189,6 +189,7 @@ MarginResult MarginVerify(OperationEngine& e, ProgressTarget* dialog, CounterFie
   auto step = [&](MarginStep s) {
     if (before) before(s);
   };
+  const OperationEngine::OperationScope scope(e);
   if (profile == 0) {
     step(MarginStep::Single);
     const int r = VerifyDevice(e, dialog, dc);
