@@ -214,6 +214,22 @@ TEST_F(EditorLifeTest, AStoredViewBeyondASmallerBufferIsClamped) {
   EXPECT_TRUE(rig_.Boxes().empty());
 }
 
+TEST_F(EditorLifeTest, FollowsTheBufferWhenAnotherIsSelectedUnderIt) {
+  auto editor = rig_.Open(20);
+  editor->Key(GridKey::End);  // row 65516 of the 1 MB PcBuffer
+  rig_.UseInternalBuffer();
+  rig_.FillInternal();
+  rig_.Forget();
+  EXPECT_TRUE(editor->FollowBuffer());
+  EXPECT_FALSE(editor->FollowBuffer());
+  EXPECT_TRUE(editor->Held());
+  EXPECT_EQ(editor->Grid().View().RowCount, 0x2000u);
+  EXPECT_EQ(editor->Grid().View().TopRow, 0x1FFFu);
+  editor->ServeRequests();
+  EXPECT_EQ(rig_.Transfers(), (std::vector<Transfer>{{'D', 0x1FFF0, 16}}));
+  EXPECT_EQ(editor->Grid().Label(1), std::string(8, ' '));
+}
+
 TEST_F(EditorLifeTest, AfterADialogTheShownRowsAreReadAgainAndTheJumpShown) {
   rig_.UseInternalBuffer();
   auto editor = rig_.Open(20);
