@@ -156,7 +156,12 @@ void BufferEditor::Command(int id) {
   }
   const std::optional<EditorDialog> dialog = EditorDialogOf(id);
   if (!dialog) return;
-  host_.RunDialog(*dialog);
+  {
+    // The dialog's work uses the link; nothing of the editor's may start
+    // inside it.
+    BusyScope busy(busy_);
+    host_.RunDialog(*dialog);
+  }
   // CalcSum changes nothing; after every other dialog the buffer may have
   // changed and a jump may wait.
   if (*dialog != EditorDialog::CalcSum) Refresh();

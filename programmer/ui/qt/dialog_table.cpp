@@ -103,7 +103,7 @@ bool OpenEditor(DialogContext& c, Dialog) {
     if (!enabled) return;
     main.SetEditorWindow(nullptr);
     main.FileHost().SetEditorRepaint({});
-  });
+  }, [&s] { return s.Hook().Pumping() || s.Ops().OperationBusy != 0; });
   main.SetEditorWindow(editor);
   main.FileHost().SetEditorRepaint([weak = QPointer<EditorWnd>(editor)] {
     if (weak) weak->RepaintBuffer();

@@ -18,6 +18,13 @@
 
 namespace zolvek {
 
+namespace {
+
+// How soon a request that found the link in use looks again.
+constexpr int kRetryMs = 20;
+
+}  // namespace
+
 // The client area: the labels, the header and the rows, the caret.
 class EditorCanvas final : public QWidget {
 public:
@@ -107,11 +114,13 @@ void EditorCanvas::keyPressEvent(QKeyEvent* event) {
   if (changed) window_.Changed();
 }
 
-EditorWnd::EditorWnd(const EditorParts& parts, std::function<void(bool)> enableEditCommand, QWidget* owner)
+EditorWnd::EditorWnd(const EditorParts& parts, std::function<void(bool)> enableEditCommand, QWidget* owner,
+                     std::function<bool()> linkInUse)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                          Qt::WindowCloseButtonHint),
       parts_(parts),
-      enableEditCommand_(std::move(enableEditCommand)) {
+      enableEditCommand_(std::move(enableEditCommand)),
+      linkInUse_(std::move(linkInUse)) {
   setObjectName("EditorWClass");
   setWindowTitle(BufferEditor::kTitle);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -209,15 +218,23 @@ void EditorWnd::SetBusyCursor(bool busy) {
 
 void EditorWnd::Changed() {
   SyncBars();
-  if (model_->Pending() && !serveQueued_) {
-    serveQueued_ = true;
-    QTimer::singleShot(0, this, &EditorWnd::Serve);
-  }
+  if (model_->Pending()) QueueServe(0);
   canvas_->update();
+}
+
+void EditorWnd::QueueServe(int ms) {
+  if (serveQueued_) return;
+  serveQueued_ = true;
+  QTimer::singleShot(ms, this, &EditorWnd::Serve);
 }
 
 void EditorWnd::Serve() {
   serveQueued_ = false;
+  if (model_->Busy() || (linkInUse_ && linkInUse_())) {
+    // Another exchange runs and lets the windows run meanwhile.
+    if (model_->Pending()) QueueServe(kRetryMs);
+    return;
+  }
   canvas_->update();
   model_->ServeRequests();
   SyncBars();
@@ -271,8 +288,9 @@ void EditorWnd::HorizontalAction(int action) {
   if (changed) Changed();
 }
 
-EditorWnd* OpenEditorWindow(const EditorParts& parts, QWidget* owner, std::function<void(bool)> enableEditCommand) {
-  auto* editor = new EditorWnd(parts, std::move(enableEditCommand), owner);
+EditorWnd* OpenEditorWindow(const EditorParts& parts, QWidget* owner, std::function<void(bool)> enableEditCommand,
+                            std::function<bool()> linkInUse) {
+  auto* editor = new EditorWnd(parts, std::move(enableEditCommand), owner, std::move(linkInUse));
   QRect area = owner ? owner->rect() : QRect(0, 0, 800, 600);
   QWidget* client = owner;
   if (auto* main = qobject_cast<QMainWindow*>(owner); main && main->centralWidget()) {

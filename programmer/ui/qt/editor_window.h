@@ -9,6 +9,10 @@
 // repaints while they run (the link lets it) and shows the rows not read
 // yet, or whose read failed, as "--".
 //
+// A request is served only while the link is free: linkInUse (when given)
+// tells that another window's exchange is running and pumps the event
+// queue; the request then waits for it.
+//
 // OpenEditorWindow is the one way in. The owner (the main window) grays and
 // enables its "&Edit Programmer Buffer" through the callback, tracks the
 // window as EditorWindow until it is destroyed (QObject::destroyed), calls
@@ -35,7 +39,8 @@ class EditorWnd final : public QWidget, private EditorHost {
   Q_OBJECT
 
 public:
-  EditorWnd(const EditorParts& parts, std::function<void(bool)> enableEditCommand, QWidget* owner);
+  EditorWnd(const EditorParts& parts, std::function<void(bool)> enableEditCommand, QWidget* owner,
+            std::function<bool()> linkInUse = {});
   ~EditorWnd() override;
 
   BufferEditor& Model() { return *model_; }
@@ -66,6 +71,7 @@ private:
   // After input: the bars follow the view, a request is served soon, the
   // grid repaints.
   void Changed();
+  void QueueServe(int ms);
   void Serve();
   void SyncBars();
   void VerticalAction(int action);
@@ -73,6 +79,7 @@ private:
 
   EditorParts parts_;
   std::function<void(bool)> enableEditCommand_;
+  std::function<bool()> linkInUse_;
   std::unique_ptr<BufferEditor> model_;
   EditorCanvas* canvas_ = nullptr;
   QScrollBar* vertical_ = nullptr;
@@ -89,6 +96,7 @@ private:
 // "&Edit Programmer Buffer": the editor over the owner's client area (the
 // central widget of a main window), shown and active. enableEditCommand(false)
 // comes at once, (true) when the window is destroyed.
-EditorWnd* OpenEditorWindow(const EditorParts& parts, QWidget* owner, std::function<void(bool)> enableEditCommand);
+EditorWnd* OpenEditorWindow(const EditorParts& parts, QWidget* owner, std::function<void(bool)> enableEditCommand,
+                            std::function<bool()> linkInUse = {});
 
 }  // namespace zolvek

@@ -233,7 +233,12 @@ TEST_F(EditorLifeTest, FollowsTheBufferWhenAnotherIsSelectedUnderIt) {
 TEST_F(EditorLifeTest, AfterADialogTheShownRowsAreReadAgainAndTheJumpShown) {
   rig_.UseInternalBuffer();
   auto editor = rig_.Open(20);
+  editor->Refresh();  // a request waits while the dialog runs
   rig_.host_.onDialog = [&](EditorDialog) {
+    // A paint or a timer while the dialog's work pumps the event queue
+    // starts no read inside that work.
+    editor->ServeRequests();
+    EXPECT_TRUE(rig_.Transfers().empty());
     rig_.InternalBuffer()[0x345] = 0xEE;  // the dialog changed the buffer
     rig_.editor_.EditorJumpPending = true;
     rig_.editor_.EditorJumpAddress = 0x345;

@@ -105,7 +105,8 @@ protected:
     rig_.state_.BetweenPasses = nullptr;
   }
   void Open() {
-    editor_ = OpenEditorWindow(rig_.Parts(), &owner_, [this](bool on) { enables_.push_back(on); });
+    editor_ = OpenEditorWindow(rig_.Parts(), &owner_, [this](bool on) { enables_.push_back(on); },
+                               [this] { return linkInUse_; });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor_));
     Settle();
   }
@@ -120,6 +121,7 @@ protected:
   QWidget owner_;
   QPointer<EditorWnd> editor_;
   std::vector<bool> enables_;
+  bool linkInUse_ = false;
 };
 
 TEST_F(EditorWindowTest, ShowsTheBufferUnderItsMenuAndGraysTheCommand) {
@@ -202,6 +204,24 @@ TEST_F(EditorWindowTest, AFailedReadLeavesAMessageNotStaleBytes) {
   editor_->Canvas()->repaint();
   QTest::qWait(20);
   EXPECT_EQ(messages.texts.size(), 1u);
+}
+
+TEST_F(EditorWindowTest, ARequestWaitsWhileAnotherExchangeUsesTheLink) {
+  rig_.UseInternalBuffer();
+  rig_.FillInternal();
+  Open();
+  rig_.Forget();
+  linkInUse_ = true;
+  editor_->RepaintBuffer();
+  QTest::qWait(60);
+  EXPECT_TRUE(rig_.Transfers().empty());
+  EXPECT_TRUE(editor_->Model().Pending());
+  linkInUse_ = false;
+  Settle();
+  QTest::qWait(40);
+  EXPECT_FALSE(editor_->Model().Pending());
+  EXPECT_EQ(rig_.Transfers().size(), 1u);
+  EXPECT_EQ(Row(0).substr(0, 3), "01 ");
 }
 
 TEST_F(EditorWindowTest, FillFromTheMenuShowsTheFilledPlace) {
