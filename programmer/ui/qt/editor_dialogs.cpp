@@ -48,6 +48,12 @@ void EditorRangeBox::AddField(const char* label, int id, const std::string& text
   field->setObjectName(QString("ctl%1").arg(id));
   field->setMaxLength(maxLength);
   InstallHexFilter(field);
+  // The fields show their letters in upper case.
+  connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
+    const int at = field->cursorPosition();
+    field->setText(text.toUpper());
+    field->setCursorPosition(at);
+  });
   const int row = static_cast<int>(fields_.size());
   grid_->addWidget(new QLabel(label, this), row, 0);
   grid_->addWidget(field, row, 1);
@@ -76,7 +82,6 @@ void EditorRangeBox::Finish(bool progress) {
   grid_->addLayout(buttons, row, 0, 1, 2);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-  if (!fields_.empty()) fields_.begin()->second->setFocus();
   if (QLineEdit* start = Field(kStart)) start->setFocus();
 }
 

@@ -258,12 +258,14 @@ TEST_F(EditorWindowTest, TheSwapBoxTakesItsTitleAndDrawsProgress) {
                                         });
   EXPECT_TRUE(shown);
   // A field refuses what is not a hexadecimal digit.
-  WithModal<ChangeAddress>([&] { editor_->MenuAction(1045)->trigger(); },
+  const bool jump = WithModal<ChangeAddress>([&] { editor_->MenuAction(1045)->trigger(); },
                            [](ChangeAddress& box) {
-                             QTest::keyClicks(box.Field(1076), "xyz");
-                             EXPECT_FALSE(box.Field(1076)->text().contains('x'));
+                             box.Field(1076)->clear();
+                             QTest::keyClicks(box.Field(1076), "x1yaz");
+                             EXPECT_EQ(box.Field(1076)->text(), "1A");
                              box.reject();
                            });
+  EXPECT_TRUE(jump);
 }
 
 TEST_F(EditorWindowTest, EscapeExitsStoringTheViewAndTheCommandComesBack) {
