@@ -60,7 +60,9 @@ private:
 void EditorCanvas::paintEvent(QPaintEvent*) {
   // A buffer of another kind or size since the last look: its rows are
   // asked for after this paint.
-  if (window_.model_->FollowBuffer()) QMetaObject::invokeMethod(&window_, [w = &window_] { w->Changed(); }, Qt::QueuedConnection);
+  if (window_.model_->FollowBuffer())
+    QMetaObject::invokeMethod(
+        &window_, [w = &window_] { w->Changed(); }, Qt::QueuedConnection);
   const HexGrid& grid = window_.model_->Grid();
   const int w = window_.charWidth_;
   const int h = window_.charHeight_;

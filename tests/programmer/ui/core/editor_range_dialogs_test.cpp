@@ -258,7 +258,8 @@ TEST_P(HeldRangeDialogsTest, MoveStopsAtTheFirstFailedTransfer) {
   std::vector<uint8_t> before(Held());
   ASSERT_TRUE(MoveDialog(rig_.Parts()).Ok({"0", "17FFF", "4000"}, rig_.host_));
   // The last block went over; the next one's read failed and nothing followed.
-  EXPECT_EQ(rig_.Transfers(), (std::vector<Transfer>{{'D', 0x10000, 32768}, {'U', 0x14000, 32768}, {'D', 0x8000, 32768}}));
+  EXPECT_EQ(rig_.Transfers(),
+            (std::vector<Transfer>{{'D', 0x10000, 32768}, {'U', 0x14000, 32768}, {'D', 0x8000, 32768}}));
   EXPECT_EQ(rig_.Boxes(), (std::vector<std::string>{"ERROR"}));
   EXPECT_TRUE(std::equal(before.begin() + 0x4000, before.begin() + 0x14000, Held().begin() + 0x4000));
   EXPECT_NE(rig_.host_.percents.back(), 100);
@@ -270,10 +271,8 @@ TEST_P(HeldRangeDialogsTest, SwapsReadOnlyTheBytesTheyChange) {
   SwapBytePairs(&expected[0x2000], 32768);
   SwapBytePairs(&expected[0x2000 + 32768], 5);  // the odd last byte stays
   ASSERT_TRUE(Ok(SwapCommand::ByteSwap, "2000", "A004"));
-  EXPECT_EQ(rig_.Transfers(), (std::vector<Transfer>{{'D', 0x2000, 32768},
-                                                     {'U', 0x2000, 32768},
-                                                     {'D', 0xA000, 5},
-                                                     {'U', 0xA000, 5}}));
+  EXPECT_EQ(rig_.Transfers(),
+            (std::vector<Transfer>{{'D', 0x2000, 32768}, {'U', 0x2000, 32768}, {'D', 0xA000, 5}, {'U', 0xA000, 5}}));
   EXPECT_TRUE(Held() == expected);
   EXPECT_EQ(rig_.status_.texts.back(), kSwapActivity);
   SwapNibbles(&expected[0x2000], count);

@@ -19,7 +19,8 @@ int Height(int rows) { return 16 + rows * kH; }
 
 class GridTest : public ::testing::Test {
 protected:
-  explicit GridTest(uint32_t size = 0x1000, GridRules rules = {}) : bytes_(size, 0xFF), source_(bytes_), grid_(source_, view_, rules) {
+  explicit GridTest(uint32_t size = 0x1000, GridRules rules = {})
+      : bytes_(size, 0xFF), source_(bytes_), grid_(source_, view_, rules) {
     grid_.SetRowCount(size / kGridRowBytes);
     Show(20, 80);
   }
@@ -272,7 +273,9 @@ TEST_F(GridTest, HorizontalLineStepsMoveAByteInHexAndACharacterBeyond) {
     HorizontalScroll code;
     int scroll;
   } steps[] = {
-      {HorizontalScroll::LineRight, 3},  {HorizontalScroll::LineLeft, 0},    {HorizontalScroll::LineLeft, 0},
+      {HorizontalScroll::LineRight, 3},
+      {HorizontalScroll::LineLeft, 0},
+      {HorizontalScroll::LineLeft, 0},
       {HorizontalScroll::PageRight, 0},  // nothing in the editor
   };
   At(0, 6);

@@ -105,8 +105,8 @@ protected:
     rig_.state_.BetweenPasses = nullptr;
   }
   void Open() {
-    editor_ = OpenEditorWindow(rig_.Parts(), &owner_, [this](bool on) { enables_.push_back(on); },
-                               [this] { return linkInUse_; });
+    editor_ = OpenEditorWindow(
+        rig_.Parts(), &owner_, [this](bool on) { enables_.push_back(on); }, [this] { return linkInUse_; });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor_));
     Settle();
   }
@@ -259,12 +259,12 @@ TEST_F(EditorWindowTest, TheSwapBoxTakesItsTitleAndDrawsProgress) {
   EXPECT_TRUE(shown);
   // A field refuses what is not a hexadecimal digit.
   const bool jump = WithModal<ChangeAddress>([&] { editor_->MenuAction(1045)->trigger(); },
-                           [](ChangeAddress& box) {
-                             box.Field(1076)->clear();
-                             QTest::keyClicks(box.Field(1076), "x1yaz");
-                             EXPECT_EQ(box.Field(1076)->text(), "1A");
-                             box.reject();
-                           });
+                                             [](ChangeAddress& box) {
+                                               box.Field(1076)->clear();
+                                               QTest::keyClicks(box.Field(1076), "x1yaz");
+                                               EXPECT_EQ(box.Field(1076)->text(), "1A");
+                                               box.reject();
+                                             });
   EXPECT_TRUE(jump);
 }
 
