@@ -64,6 +64,12 @@ int ComTransport::ComPurge() {
   return 0;
 }
 
+int ComTransport::ComPurgeInput() {
+  if (!line_) return 1;
+  line_->PurgeRx();
+  return 0;
+}
+
 int ComTransport::ComSetRate(int index) {
   if (!line_) return 0;
   if (index >= 0 && index < static_cast<int>(BaudTable.size())) line_->SetBaud(BaudTable[index]);
@@ -103,7 +109,7 @@ int ComTransport::ComCommand(uint8_t code) {
   if (!line_->Write(kPrompt, 2, written) || written != 2) return kStatusNoPrompt;
   uint8_t answer = 0;
   std::size_t got = 0;
-  if (!line_->Read(&answer, 1, state_.Timings.comPromptMs, got) || got != 1) return kStatusNoPrompt;
+  if (!line_->Read(&answer, 1, state_.Timings.promptMs, got) || got != 1) return kStatusNoPrompt;
   if (answer != 'O') return kStatusNoPrompt;
   return ComSend(code) ? kStatusOk : kStatusNotSent;
 }

@@ -51,6 +51,10 @@ public:
   void ComClose();
   // 0 done / 1 port not open.
   int ComPurge();
+  // The receive side only; 0 done / 1 port not open. What we wrote is left
+  // to go out: a device that has not taken it yet (a pty's far end, an
+  // adapter that reports its output drained early) would lose it.
+  int ComPurgeInput();
   // 1 when the port is open, 0 when not; an index outside BaudTable keeps the rate.
   int ComSetRate(int index);
   // ComPresent[n - 1] := whether COMn opens, for n = 1 .. ComPortCount;

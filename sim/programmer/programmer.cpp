@@ -84,6 +84,11 @@ bool Programmer::ReadyForInput() {
   return engine_.ReadyForInput(now);
 }
 
+size_t Programmer::InputBacklog() {
+  std::lock_guard lock(mutex_);
+  return engine_.InputBacklog(time_());
+}
+
 std::optional<Micros> Programmer::UsUntilOutput() {
   std::lock_guard lock(mutex_);
   const Micros now = time_();

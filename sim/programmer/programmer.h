@@ -39,6 +39,8 @@ public:
   size_t Available();
   std::optional<uint8_t> Peek();
   bool ReadyForInput();
+  // Host bytes not yet taken by the firmware (see Engine::InputBacklog).
+  size_t InputBacklog();
   // Microseconds until the next reply byte is due (0: now); empty when none.
   std::optional<Micros> UsUntilOutput();
   void Advance();
