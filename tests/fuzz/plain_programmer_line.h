@@ -31,8 +31,6 @@
 #include <cstdio>
 #include <deque>
 #include <initializer_list>
-#include <optional>
-#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -72,9 +70,15 @@ struct LineTimes {
   }
   // A reply wait of `count` passes plus one.
   uint32_t WaitMs(uint32_t count) const { return (count + 1) * PassMs(); }
-  // The prompt answer's wait, and the longest a link may give it.
-  uint32_t PromptMs() const { return link == zolvek::kLinkCom ? t.comPromptMs : WaitMs(1); }
-  uint32_t PromptBoundMs() const { return std::max(t.comPromptMs, WaitMs(1)); }
+  // The prompt answer's wait, on every link.
+  uint32_t PromptMs() const { return t.promptMs; }
+  // The wait for a reply that follows `bytes` of work the programmer does
+  // unpaced, at usPerByte: at least the count's own, in whole passes.
+  uint32_t WorkMs(uint32_t count, uint64_t bytes, uint32_t usPerByte) const {
+    const uint64_t work = (bytes * usPerByte + 999) / 1000;
+    const uint64_t passes = (work + PassMs() - 1) / PassMs();
+    return static_cast<uint32_t>(std::max<uint64_t>(WaitMs(count), passes * PassMs()));
+  }
   uint32_t SendMs() const { return link == zolvek::kLinkUsb ? t.usbSendMs : t.lptSendMs; }
 };
 
@@ -97,7 +101,9 @@ public:
   // One reply; wait is a ReceiveByte count. The bound gives the wait a
   // tenth more, for polls that end a pass a little after its time.
   void Reply(uint8_t value, uint32_t wait, ReplyKind kind = ReplyKind::Exact) {
-    const uint32_t ms = times_.WaitMs(wait);
+    ReplyWithin(value, times_.WaitMs(wait), kind);
+  }
+  void ReplyWithin(uint8_t value, uint32_t ms, ReplyKind kind = ReplyKind::Exact) {
     steps_.push_back({false, value, kind, ms, 1});
     boundMs_ += ms + ms / 10 + 2 * times_.PassMs();
   }
@@ -114,23 +120,13 @@ public:
     Host(letter);
     Host(params);
     // The prompt's wait, the wait for quiet after a spoiled exchange, pauses.
-    boundMs_ += times_.PromptBoundMs() + times_.t.quietMaxMs + 2 * times_.PassMs() + 200;
+    boundMs_ += times_.PromptMs() + times_.t.quietMaxMs + 2 * times_.PassMs() + 200;
   }
   void Pack() {
     Command('B');
     Reply(1, 130);
   }
   void Operate(uint8_t code) { Command('P', {code}); }
-  // A fault between these two points need not fail the operation (see the
-  // target for where and why); by default every fault must.
-  void BeginUnjudged() { unjudged_.push_back({steps_.size(), SIZE_MAX}); }
-  void EndUnjudged() { unjudged_.back().second = steps_.size(); }
-  bool Judged(std::size_t at) const {
-    for (const auto& [from, to] : unjudged_)
-      if (at >= from && at < to) return false;
-    return true;
-  }
-
   // Allowance for a pause the host makes on its side.
   void Pause(uint32_t ms) { boundMs_ += ms; }
 
@@ -168,7 +164,6 @@ private:
   LineTimes times_;
   std::vector<Step> steps_;
   uint64_t boundMs_ = 0;
-  std::vector<std::pair<std::size_t, std::size_t>> unjudged_;
 };
 
 class PlainProgrammer {
@@ -184,7 +179,6 @@ public:
     cursor_ = Now();
     deviation_ = refusing_ = otherPath_ = false;
     fault_ = garbage_ = pulled_;
-    faultAt_ = 0;
     scheduled_ = taken_ = dropped_ = 0;
     refused_ = 0;
   }
@@ -193,8 +187,6 @@ public:
   bool Fault() const { return fault_; }
   // The programmer took a path the script does not follow (a Branch).
   bool OtherPath() const { return otherPath_; }
-  // The script position at the first fault.
-  std::size_t FaultAt() const { return faultAt_; }
   bool Deviation() const { return deviation_; }
   // The host sent every byte of the script and took every reply.
   bool Complete() const {
@@ -294,7 +286,6 @@ private:
 
   void Fail() {
     if (trace_ && !garbage_) std::fprintf(stderr, "  fault at step %zu\n", pos_);
-    if (!fault_) faultAt_ = pos_;
     fault_ = true;
     garbage_ = true;
   }

@@ -19,9 +19,8 @@
 //  - an operation the Target Zone or the buffer cannot hold is refused
 //    before anything follows the pack check.
 // Not judged for success or failure: a run in which the programmer asked for
-// another programming pass or cycle than the script's (its choice), and a
-// transfer whose fault lay in the range-register writes around its command
-// (they report their own failures). Each operation starts on a quiet line.
+// another programming pass or cycle than the script's (its choice). Each
+// operation starts on a quiet line.
 //
 // Input: byte 0 the link (bits 0-1) and the device (bits 2-4); bytes 1-3
 // three operations; bytes 4-7 the zone's start and length; byte 8 the buffer
@@ -283,16 +282,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       s.Reply(0, wait, kind);
     }
   };
+  // The pages of a programmer-buffer worker and its final status 0. Each
+  // reply follows the programmer's work on the device since the one before,
+  // unpaced (a page; after the last page the rest of the zone; without pages
+  // the whole zone), and is awaited for that work's time at usPerByte when
+  // it is longer than the reply's own wait.
+  auto workPages = [&](PlainScript& s, uint32_t wait, uint32_t usPerByte, ReplyKind kind = ReplyKind::Exact) {
+    const uint32_t n = pages();
+    const uint32_t shift = usbPages ? 16 : 8;
+    const uint64_t first = ops.DeviceStart, last = ops.DeviceEnd;
+    auto bytes = [&](uint32_t i) -> uint64_t {
+      const uint64_t from = i == 0 ? first : ((first >> shift) + i) << shift;
+      const uint64_t to = i < n ? std::min<uint64_t>(last, (((first >> shift) + i + 1) << shift) - 1) : last;
+      return to >= from ? to - from + 1 : 0;
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+      s.Host(0);
+      s.ReplyWithin(0, times.WorkMs(wait, bytes(i), usPerByte), kind);
+    }
+    s.ReplyWithin(0, times.WorkMs(wait, bytes(n), usPerByte));
+  };
 
   // The transfers: the range registers, the command and its data, the
-  // Target Zone written back. The result stands on the command and its data:
-  // the range writes around them report their own failures.
+  // Target Zone written back.
   const bool usbBlocks = link == kLinkUsb;
   auto downloadScript = [&](PlainScript& s, uint32_t address, uint32_t n) {
     const bool card = ops.BufferKind.IsSramCard();
-    s.BeginUnjudged();
     s.SetTransferRange(ops.DeviceStart, address, n);
-    s.EndUnjudged();
     const auto count = PlainScript::Count3(n);
     if (card)
       s.Command('g', {0, 0xF1, uint8_t(address >> 16), uint8_t(address), uint8_t(address >> 8), count[0], count[1],
@@ -315,16 +331,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.Reply(HeldByte(address + i), 100, ReplyKind::Data);
       }
     }
-    s.BeginUnjudged();
     s.RestoreDeviceRange(ops.DeviceStart, ops.DeviceEnd, ops.BufferStart);
-    s.EndUnjudged();
   };
   auto uploadScript = [&](PlainScript& s, uint32_t address, const std::vector<uint8_t>& bytes, bool single) {
     const bool card = ops.BufferKind.IsSramCard();
     const auto n = static_cast<uint32_t>(bytes.size());
-    s.BeginUnjudged();
     s.SetTransferRange(ops.DeviceStart, address, n);
-    s.EndUnjudged();
     const auto count = PlainScript::Count3(n);
     if (card)
       s.Command('g', {0, 0xF2, uint8_t(address >> 16), uint8_t(address), uint8_t(address >> 8), count[0], count[1],
@@ -334,9 +346,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.Pause(20);
     for (uint8_t b : bytes) s.Host(b);
     if (!single) s.Host(0);  // the closing byte
-    s.BeginUnjudged();
     s.RestoreDeviceRange(ops.DeviceStart, ops.DeviceEnd, ops.BufferStart);
-    s.EndUnjudged();
   };
 
   for (int step = 0; step < 3; ++step) {
@@ -418,8 +428,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           s.Pause((4 - cycles) * (2 * smallPages() + 2) * (times.WaitMs(155) + 2 * times.PassMs()));
         } else {
           s.Operate(code('P'));
-          pagesOf(s, pages(), 555);
-          s.Reply(0, 555);
+          workPages(s, 555, r.state.Timings.programByteUs);
         }
         break;
       }
@@ -452,8 +461,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             endsAtDeviceEnd = true;
             s.Operate(code('R'));
-            pagesOf(s, pages(), 55, ReplyKind::Any);
-            s.Reply(0, 55);
+            workPages(s, 55, r.state.Timings.readByteUs, ReplyKind::Any);
             for (uint32_t a = ops.BufferStart; a <= bufferEnd; a += block) {
               const uint32_t n = std::min(block, held - a);
               downloadScript(s, a, n);
@@ -472,7 +480,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         endsAtDeviceEnd = true;
         if (!cmp && !ops.BufferKind.IsPcMemory()) {
           s.Operate(code('R'));
-          pagesOf(s, pages(), 55, ReplyKind::Any);
+          workPages(s, 55, r.state.Timings.readByteUs, ReplyKind::Any);
         } else {
           const bool com = link == kLinkCom || (cmp && sram);
           s.Operate(com ? 'r' : code('r'));
@@ -485,8 +493,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           } else {
             readStream(s, true);
           }
+          s.Reply(0, 55);
         }
-        s.Reply(0, 55);
         break;
       }
       case Op::BlankCheck:
@@ -494,8 +502,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         call = [&] { return BlankCheckDevice(e, nullptr, nullptr); };
         endsAtDeviceEnd = true;
         s.Operate(code('B'));
-        pagesOf(s, pages(), 55);
-        s.Reply(0, 55);
+        workPages(s, 55, r.state.Timings.readByteUs);
         break;
       case Op::Verify:
         s.Pack();
@@ -507,16 +514,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         endsAtDeviceEnd = true;
         if (!ops.BufferKind.IsPcMemory()) {
           s.Operate(code('V'));
-          pagesOf(s, pages(), 55);
-        } else if (link == kLinkCom) {
+          workPages(s, 55, r.state.Timings.readByteUs);
+          break;
+        }
+        if (link == kLinkCom) {
           s.Operate('v');
           s.Host(0xFF);
           s.Reply(0, 100, ReplyKind::Any);
-          writeStream(s, 0, 155);
         } else {
           s.Operate(code('v'));
-          writeStream(s, 0, 155);
         }
+        writeStream(s, 0, 155);
         s.Reply(0, 55);
         break;
       case Op::Erase:
@@ -672,7 +680,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Within the time the pass may take, a few sends the line refused, the
     // error address after a failure and the wait for quiet before the first
     // command.
-    const uint64_t command = times.PromptBoundMs() + r.state.Timings.quietMaxMs + times.WaitMs(15) + 200;
+    const uint64_t command = times.PromptMs() + r.state.Timings.quietMaxMs + times.WaitMs(15) + 200;
     const uint64_t bound = s.BoundMs() + r.state.Timings.quietLimitMs + 6 * times.SendMs() + 3 * command + 4000;
     Require(took <= bound, "the operation ends within its bound");
 
@@ -716,7 +724,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "the window holds the bytes sent");
     } else if (r.prog.OtherPath() && !fault && !deviated) {
       // Another path than the script's: only the bound and the buffers count.
-    } else if (!fault || s.Judged(r.prog.FaultAt())) {
+    } else {
       Require(!success, "a run off the pass fails");
       if (!fault) Require(r.state.LinkStatus == kStatusAborted, "leaving the pass without a fault is an abort");
     }
