@@ -1,0 +1,89 @@
+#include "programmer/ui/core/operation_dialog.h"
+
+#include <cstdio>
+
+#include "programmer/ops/device_operations.h"
+
+namespace zolvek {
+
+std::string AddressText(uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06lX", static_cast<unsigned long>(address));
+  return text;
+}
+
+void OperationDialog::Open() {
+  Cmd().PrepareOperation();
+  e_.Keys().TakePressed(platform::Key::Y);
+  e_.Keys().TakePressed(platform::Key::Escape);
+}
+
+void OperationDialog::Tick() {
+  if (running_) return;
+  if (e_.Keys().TakePressed(platform::Key::Y)) {
+    Run();
+    return;
+  }
+  if (startKeyPause_ > 0) {
+    --startKeyPause_;
+    return;
+  }
+  if (Cmd().PollStartKey() == 1) {
+    Run();
+    return;
+  }
+  if (State().LinkStatus != kStatusOk) startKeyPause_ = kStartKeyPause;
+}
+
+void OperationDialog::Run() {
+  if (running_) return;
+  running_ = true;
+  // A Run that reaches the programmer resumes the start-key polls at once.
+  if (Cmd().BeginOperation() == 0) startKeyPause_ = 0;
+  e_.Keys().TakePressed(platform::Key::Escape);
+  e_.Keys().TakePressed(platform::Key::Y);
+  const bool cursor = WaitCursorInRun();
+  if (cursor) host_.SetBusyCursor(true);
+  message_.SetColour(TextColour::Normal);
+  counter_.SetColour(TextColour::Normal);
+  DoRun();
+  if (cursor) host_.SetBusyCursor(false);
+  e_.Keys().TakePressed(platform::Key::Y);
+  running_ = false;
+}
+
+bool OperationDialog::Close() {
+  if (running_) return false;
+  DoClose();
+  return true;
+}
+
+void OperationDialog::DoClose() {
+  e_.Prog().ResetProgress();
+  Cmd().BeginOperation();
+}
+
+void OperationDialog::FailureColour() {
+  message_.SetColour(TextColour::Failure);
+  counter_.SetColour(TextColour::Failure);
+}
+
+void OperationDialog::ShowErrorAddress() { counter_.Draw(0, AddressText(State().ErrorAddress)); }
+
+bool OperationDialog::IdCheckFails(int line, const char* text) {
+  const DeviceTypeRecord* device = Device();
+  if (!device || device->idCheck != 1 || Ops().IdCheckEnabled != 1) return false;
+  if (CheckIdCodes(e_, &counter_) == 0) return false;
+  FailureColour();
+  message_.Draw(line, text);
+  e_.Prog().BeepError();
+  return true;
+}
+
+void OperationDialog::DefaultBeep() {
+  if (SoundSink* sound = host_.Sound()) sound->SystemBeep(SystemSound::Ok);
+}
+
+bool OperationDialog::EscPressed() { return e_.Keys().TakePressed(platform::Key::Escape); }
+
+}  // namespace zolvek
