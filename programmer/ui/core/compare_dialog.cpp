@@ -32,7 +32,6 @@ bool CompareDialog::OpenCompare() {
       platform::Messages().Show({"The programmer's buffer could not be copied to the PC, so there is nothing to "
                                  "compare the device with.\n\nPress <OK> to return",
                                  "Programmer Status", platform::Buttons::Ok, platform::Icon::Error});
-      compareCopy_ = {};
       e_.Prog().ResetProgress();
       return false;
     }
