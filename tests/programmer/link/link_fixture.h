@@ -56,7 +56,7 @@ protected:
   platform::RecordingMessages shown_;
   platform::ScopedMessages messages_;
   ScriptedProgrammer dev_;
-  ScriptedLptDevice lptDevice_{dev_};
+  ScriptedLptDevice lptDevice_{dev_, &port_};
   platform::FakePortAccess port_{{0x378}};
   std::unique_ptr<FakeD2xx> usb_;
   LinkState state_;

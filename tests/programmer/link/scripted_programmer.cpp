@@ -10,6 +10,14 @@ ScriptedProgrammer& ScriptedProgrammer::Expect(const Bytes& bytes) {
   return *this;
 }
 
+ScriptedProgrammer& ScriptedProgrammer::ExpectOnceRead(const Bytes& bytes) {
+  for (uint8_t b : bytes) {
+    script_.push_back({Step::ExpectByte, b, {}, 0, 0});
+    script_.back().onceRead = true;
+  }
+  return *this;
+}
+
 ScriptedProgrammer& ScriptedProgrammer::Reply(const Bytes& bytes, uint32_t delayMs) {
   script_.push_back({Step::ReplyBytes, 0, bytes, delayMs, 0});
   return *this;
@@ -66,7 +74,11 @@ void ScriptedProgrammer::HostWrites(uint8_t byte, uint32_t hostBaud) {
   RunSteps();
   if (pulled_) return;
   // At another rate the programmer hears noise, and nothing it can answer.
-  if (baud_ != 0 && hostBaud != 0 && hostBaud != baud_) return;
+  if (baud_ != 0 && hostBaud != 0 && hostBaud != baud_) {
+    events_.push_back({HostEvent::Noise, clock_.Tick(), byte, hostBaud});
+    return;
+  }
+  events_.push_back({HostEvent::Heard, clock_.Tick(), byte, hostBaud});
   heard_.push_back(byte);
   if (script_.empty()) {
     errors_.push_back("unexpected " + Hex({byte}) + " after the script (byte " + std::to_string(heard_.size()) + ")");
@@ -77,8 +89,27 @@ void ScriptedProgrammer::HostWrites(uint8_t byte, uint32_t hostBaud) {
                       std::to_string(heard_.size()) + ")");
     return;
   }
+  if (script_.front().onceRead && !rx_.empty())
+    errors_.push_back("host sent " + Hex({byte}) + " before reading " + Hex({rx_.front().value}) + " (byte " +
+                      std::to_string(heard_.size()) + ")");
   script_.pop_front();
   RunSteps();
+}
+
+void ScriptedProgrammer::HostRate(uint32_t baud) { events_.push_back({HostEvent::Rate, clock_.Tick(), baud, baud}); }
+
+std::vector<uint32_t> ScriptedProgrammer::HeardTimes() const {
+  std::vector<uint32_t> at;
+  for (const auto& e : events_)
+    if (e.kind == HostEvent::Heard) at.push_back(e.at);
+  return at;
+}
+
+std::vector<uint32_t> ScriptedProgrammer::PromptRates() const {
+  std::vector<uint32_t> rates;
+  for (const auto& e : events_)
+    if ((e.kind == HostEvent::Heard || e.kind == HostEvent::Noise) && e.value == 'A') rates.push_back(e.baud);
+  return rates;
 }
 
 std::size_t ScriptedProgrammer::Due() {
@@ -109,6 +140,7 @@ int64_t ScriptedProgrammer::NextDueIn() {
 
 void ScriptedProgrammer::PurgeArrived() {
   ++purges_;
+  events_.push_back({HostEvent::Purge, clock_.Tick(), 0, 0});
   for (std::size_t n = Due(); n > 0; --n) rx_.pop_front();
 }
 
@@ -147,6 +179,7 @@ void ScriptedLine::PurgeRx() { p_.PurgeArrived(); }
 
 bool ScriptedLine::SetBaud(uint32_t baud) {
   baud_ = baud;
+  p_.HostRate(baud);
   return true;
 }
 
@@ -164,15 +197,20 @@ bool ScriptedLptDevice::InputPin(int pin) {
   return false;
 }
 
-uint8_t ScriptedLptDevice::DataLines() { return p_.Due() ? p_.Peek() : 0xFF; }
+// Undriven lines read high.
+uint8_t ScriptedLptDevice::DataLines() { return ackLow_ && p_.Due() ? p_.Peek() : 0xFF; }
 
 void ScriptedLptDevice::PinChanged(int pin, bool high) {
+  pins_.push_back({pin, high, p_.Clock().Tick()});
   if (pin == 1) {
     if (!high) {
       strobeLow_ = true;
     } else if (strobeLow_) {
       strobeLow_ = false;
-      p_.HostWrites(latch_);
+      if (port_ && (port_->Control() & 0x20))
+        p_.AddError("host strobed " + Hex({latch_}) + " with its data lines turned to input");
+      else
+        p_.HostWrites(latch_);
     }
   } else if (pin == 14) {
     if (!high) {

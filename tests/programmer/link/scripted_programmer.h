@@ -7,6 +7,12 @@
 // has checked every byte the host sent. The same script drives the COM line,
 // the parallel port (through platform::FakePortAccess) and the USB library
 // (through a fake D2XX table), so a test can run one exchange on each link.
+//
+// What the host did on the line is kept with its virtual time (Events()):
+// each byte the programmer heard, each byte sent at a rate other than the
+// one the programmer listens at (which it cannot make out, so it is dropped
+// as noise, visibly), each change of the host's rate and each purge of the
+// host's input. Tests read the order and spacing of the exchange from it.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +43,9 @@ public:
   ScriptedProgrammer& Command(uint8_t letter, const Bytes& params = {});
   // "AT" answered with something else (or nothing: answer < 0).
   ScriptedProgrammer& BadPrompt(int answer);
+  // Bytes the host may send only after it has read every byte the
+  // programmer sent before them (an answer to a byte, not a request for it).
+  ScriptedProgrammer& ExpectOnceRead(const Bytes& bytes);
   // Each byte echoed as it comes.
   ScriptedProgrammer& Echo(const Bytes& bytes);
   // From here the programmer listens and speaks at this rate (COM).
@@ -50,6 +59,8 @@ public:
 
   // --- Host side (the adapters) ---
   void HostWrites(uint8_t byte, uint32_t hostBaud = 0);
+  // The host moved its end of the line to another rate (COM).
+  void HostRate(uint32_t baud);
   // Bytes due by now.
   std::size_t Due();
   uint8_t Take();
@@ -65,11 +76,23 @@ public:
   }
 
   // --- Checks ---
+  struct HostEvent {
+    enum Kind { Heard, Noise, Rate, Purge } kind;
+    uint32_t at;  // virtual milliseconds
+    uint32_t value;  // the byte (Heard, Noise) or the host's new rate (Rate)
+    uint32_t baud;  // the host's rate when it sent the byte; 0 on LPT and USB
+  };
+  const std::vector<HostEvent>& Events() const { return events_; }
   const Bytes& Heard() const { return heard_; }
+  // When each byte of Heard() came, index for index.
+  std::vector<uint32_t> HeardTimes() const;
+  // The host's rate at each prompt 'A' it sent, heard or not.
+  std::vector<uint32_t> PromptRates() const;
   const std::vector<std::string>& Errors() const { return errors_; }
   bool Finished();
   int Purges() const { return purges_; }
   void CountPurge() { ++purges_; }
+  void AddError(std::string error) { errors_.push_back(std::move(error)); }
 
   platform::VirtualClock& Clock() { return clock_; }
 
@@ -80,6 +103,7 @@ private:
     Bytes bytes;
     uint32_t delay = 0;
     uint32_t baud = 0;
+    bool onceRead = false;  // ExpectByte: only after every reply was read
   };
   struct InFlight {
     uint8_t value;
@@ -91,6 +115,7 @@ private:
   std::deque<Step> script_;
   std::deque<InFlight> rx_;  // toward the host
   Bytes heard_;
+  std::vector<HostEvent> events_;
   std::vector<std::string> errors_;
   uint32_t baud_ = 0;  // 0: any rate
   bool pulled_ = false;
@@ -116,10 +141,16 @@ private:
 };
 SerialOpener ScriptedOpener(ScriptedProgrammer& p, int port = 1);
 
-// The programmer's end of the parallel cable.
+// The programmer's end of the parallel cable. It raises pin 13 while it
+// has a byte for the host and drives that byte onto the data lines only
+// while the host holds pin 14 low; the byte is taken when pin 14 goes high
+// again. A byte the host strobes (pin 1) while its data lines are turned to
+// input (control bit 5, read from the port when one is given) never reaches
+// the programmer and is an error of the script.
 class ScriptedLptDevice final : public platform::FakePortAccess::Device {
 public:
-  explicit ScriptedLptDevice(ScriptedProgrammer& p) : p_(p) {}
+  explicit ScriptedLptDevice(ScriptedProgrammer& p, const platform::FakePortAccess* port = nullptr)
+      : p_(p), port_(port) {}
   bool InputPin(int pin) override;
   uint8_t DataLines() override;
   void PinChanged(int pin, bool high) override;
@@ -127,8 +158,19 @@ public:
   // Pin 15 low: the programmer withholds ready.
   void HoldBusy(bool busy) { busy_ = busy; }
 
+  // Every change of an output pin the host made, with its time.
+  struct PinEvent {
+    int pin;
+    bool high;
+    uint32_t at;
+  };
+  const std::vector<PinEvent>& Pins() const { return pins_; }
+  void ForgetPins() { pins_.clear(); }
+
 private:
   ScriptedProgrammer& p_;
+  const platform::FakePortAccess* port_;
+  std::vector<PinEvent> pins_;
   uint8_t latch_ = 0;
   bool strobeLow_ = false;
   bool ackLow_ = false;
