@@ -6,7 +6,7 @@
 
 namespace zolvek {
 
-std::string AddressText(uint32_t address) {
+std::string OperationAddressText(uint32_t address) {
   char text[16];
   std::snprintf(text, sizeof text, "%06lX", static_cast<unsigned long>(address));
   return text;
@@ -68,7 +68,7 @@ void OperationDialog::FailureColour() {
   counter_.SetColour(TextColour::Failure);
 }
 
-void OperationDialog::ShowErrorAddress() { counter_.Draw(0, AddressText(State().ErrorAddress)); }
+void OperationDialog::ShowErrorAddress() { counter_.Draw(0, OperationAddressText(State().ErrorAddress)); }
 
 bool OperationDialog::IdCheckFails(int line, const char* text) {
   const DeviceTypeRecord* device = Device();

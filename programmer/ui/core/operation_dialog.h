@@ -50,7 +50,7 @@ inline constexpr int kKeyPollPeriodMs = 300;
 inline constexpr int kStartKeyPause = 10;
 
 // "%06lX".
-std::string AddressText(uint32_t address);
+std::string OperationAddressText(uint32_t address);
 // n blanks.
 inline std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 

@@ -31,7 +31,7 @@ void ProgramDialog::DoRun() {
       FailureColour();
       message_.Draw(line, State().LinkStatus == kStatusAborted
                               ? "USER Terminated  "
-                              : "Error at " + AddressText(State().ErrorAddress) + " ! ");
+                              : "Error at " + OperationAddressText(State().ErrorAddress) + " ! ");
       ShowErrorAddress();
       e_.Prog().BeepError();
     } else {
@@ -56,7 +56,7 @@ void ProgramDialog::VerifyFailed(int& line) {
   ++line;
   FailureColour();
   message_.Draw(line, State().LinkStatus == kStatusAborted ? "USER Terminated     "
-                                                           : "Error at " + AddressText(State().ErrorAddress) + "!");
+                                                           : "Error at " + OperationAddressText(State().ErrorAddress) + "!");
   ShowErrorAddress();
   e_.Prog().BeepError();
 }

@@ -48,7 +48,7 @@ TEST_P(CompareDialogTest, ARunListsEachDifferenceAndStillPassesAndTheNextCompare
   rig_.host_.Clear();
   dialog.Run();
   EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{"00001234 : 00 - (00001234 : " +
-                                                      std::string(AddressText(Pattern(0x1234)).substr(4)) + ")"}));
+                                                      std::string(OperationAddressText(Pattern(0x1234)).substr(4)) + ")"}));
   EXPECT_EQ(dialog.Message().Line(0), "OK !                           ");
   EXPECT_EQ(dialog.Counter().Line(0), "001FFF");
   EXPECT_EQ(rig_.host_.Beeps(), "ok");
@@ -72,7 +72,7 @@ TEST_P(CompareDialogTest, AStreamCompareAgainstThePcBufferAndEscKeepTheLinesList
   EXPECT_TRUE(rig_.Records('D').empty());
   dialog.Run();
   ASSERT_EQ(dialog.Lines().size(), 2u);
-  EXPECT_EQ(dialog.Lines()[0].substr(0, 16), "00000010 : " + AddressText(Pattern(0x10)).substr(4) + " - ");
+  EXPECT_EQ(dialog.Lines()[0].substr(0, 16), "00000010 : " + OperationAddressText(Pattern(0x10)).substr(4) + " - ");
   EXPECT_EQ(dialog.Message().Line(0), "OK !                           ");
 
   if (GetParam() == kLinkUsb) return;  // ESC at 64 KB boundaries only
