@@ -19,7 +19,7 @@ void OperationDialog::Open() {
 }
 
 void OperationDialog::Tick() {
-  if (running_) return;
+  if (running_ || host_.Busy()) return;
   if (e_.Keys().TakePressed(platform::Key::Y)) {
     Run();
     return;

@@ -12,7 +12,8 @@
 // Choices where the program's own rules are silent:
 // - Run, Tick and Close do nothing while a Run is in progress (a timer or a
 //   click that reaches the dialog from inside an operation's event pumping);
-//   Close then reports that the dialog stays.
+//   Close then reports that the dialog stays. Tick does nothing either while
+//   the host says the programmer is busy.
 // - Y presses are forgotten when a Run begins and when it ends: input during
 //   a Run is swallowed, and a Y typed into it must not start another Run.
 // - After a start-key poll that got no answer the dialog stops polling the
@@ -42,6 +43,9 @@ public:
   virtual StatusPanelSink* Panel() = 0;
   // The system sounds (the default beep that some dialogs give); null: none.
   virtual SoundSink* Sound() = 0;
+  // The programmer is busy: an exchange or an operation is under way, or an
+  // aborted one has not yet handed the windows back. The key polls wait.
+  virtual bool Busy() = 0;
 };
 
 // KeyPollPeriod.

@@ -8,6 +8,12 @@
 #include "programmer/ui/core/buffer_file_commands.h"
 #include "programmer/ui/core/shell_texts.h"
 #include "programmer/ui/qt/about_box.h"
+#include "programmer/ui/qt/compare_box.h"
+#include "programmer/ui/qt/erase_box.h"
+#include "programmer/ui/qt/lock_boxes.h"
+#include "programmer/ui/qt/program_box.h"
+#include "programmer/ui/qt/signature_box.h"
+#include "programmer/ui/qt/simple_box.h"
 #include "programmer/ui/qt/device_box.h"
 #include "programmer/ui/qt/device_dialog.h"
 #include "programmer/ui/qt/io_def_box.h"
@@ -59,6 +65,40 @@ private:
   DialogContext& c_;
 };
 
+// What the operation dialogs need of the main window: the hourglass, the
+// status panel, the system beep, and whether the programmer is busy.
+class OperationHost final : public OperationDialogHost {
+public:
+  explicit OperationHost(DialogContext& c) : c_(c) {}
+  void SetBusyCursor(bool busy) override {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  }
+  StatusPanelSink* Panel() override { return c_.main.Panel() ? &c_.shell.Panel() : nullptr; }
+  SoundSink* Sound() override { return &sounds_; }
+  bool Busy() override { return c_.shell.Hook().Busy(); }
+
+private:
+  DialogContext& c_;
+  MessageSounds sounds_;
+};
+
+using OperationEntry = bool (*)(OperationEngine&, OperationDialogHost&, QWidget*);
+
+// An operation dialog's opener, by the dialog's entry point.
+template <OperationEntry entry>
+bool OpenOperation(DialogContext& c, Dialog) {
+  OperationHost host(c);
+  return entry(c.shell.Engine(), host, &c.main);
+}
+
+bool OpenCompareBox(DialogContext& c, Dialog) {
+  OperationHost host(c);
+  return RunCompareDialog(c.shell.Engine(), c.shell.Transfers(), host, &c.main);
+}
+
 BufferFileParts FileParts(DialogContext& c) {
   Shell& s = c.shell;
   return {s.Ops(), s.State().Files, s.Cmd(), s.Transfers(), s.Buffers(), s.Prog()};
@@ -97,15 +137,15 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::SaveJob, NotBuiltYet},
     {Dialog::Editor, NotBuiltYet},
     {Dialog::MfrTypeBox, OpenMfrTypeBox},
-    {Dialog::ReadBox, NotBuiltYet},
-    {Dialog::VerifyBox, NotBuiltYet},
-    {Dialog::BlankBox, NotBuiltYet},
-    {Dialog::EraseBox, NotBuiltYet},
-    {Dialog::BlockErase, NotBuiltYet},
-    {Dialog::ProgramBox, NotBuiltYet},
-    {Dialog::CompareBox, NotBuiltYet},
-    {Dialog::LockBitBox, NotBuiltYet},
-    {Dialog::MultiLockBit, NotBuiltYet},
+    {Dialog::ReadBox, OpenOperation<RunReadDialog>},
+    {Dialog::VerifyBox, OpenOperation<RunVerifyDialog>},
+    {Dialog::BlankBox, OpenOperation<RunBlankDialog>},
+    {Dialog::EraseBox, OpenOperation<RunEraseDialog>},
+    {Dialog::BlockErase, OpenOperation<RunBlockEraseDialog>},
+    {Dialog::ProgramBox, OpenOperation<RunProgramDialog>},
+    {Dialog::CompareBox, OpenCompareBox},
+    {Dialog::LockBitBox, OpenOperation<RunLockBitDialog>},
+    {Dialog::MultiLockBit, OpenOperation<RunMultiLockBitDialog>},
     {Dialog::EncrWindow, NotBuiltYet},
     {Dialog::Config, NotBuiltYet},
     {Dialog::AutoBox, NotBuiltYet},
@@ -115,9 +155,9 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::EditStruct, OpenEditStruct},
     {Dialog::AboutBox, OpenAboutBox},
     {Dialog::VoltageBox, NotBuiltYet},
-    {Dialog::LockBitStatus, NotBuiltYet},
-    {Dialog::LockBitSbStatus, NotBuiltYet},
-    {Dialog::SignatureBox, NotBuiltYet},
+    {Dialog::LockBitStatus, OpenOperation<RunLockBitStatusDialog>},
+    {Dialog::LockBitSbStatus, OpenOperation<RunLockBitSbStatusDialog>},
+    {Dialog::SignatureBox, OpenOperation<RunSignatureDialog>},
     {Dialog::StartJobFile, NotBuiltYet},
     {Dialog::StartJobAsk, NotBuiltYet},
 };

@@ -34,6 +34,7 @@ public:
   void SetBusyCursor(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
   StatusPanelSink* Panel() override { return this; }
   SoundSink* Sound() override { return this; }
+  bool Busy() override { return busy; }
 
   void SetPanelText(PanelField field, const std::string& text) override {
     fields[field] = text;
@@ -73,6 +74,7 @@ public:
 
   std::map<PanelField, std::string> fields;
   std::vector<std::string> events;
+  bool busy = false;
   std::string statusText;
   int progress = 0;
   platform::RecordingMessages recorded;

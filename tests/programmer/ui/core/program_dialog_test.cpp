@@ -217,6 +217,17 @@ TEST_P(ProgramDialogTest, TheTimerRunsOnYOrTheStartKeyAndNeverInsideARun) {
   rig_->prog_->Log().Clear();
   dialog_->Tick();
   EXPECT_EQ(rig_->Letters(), "JVBPBPF");
+
+  // While the programmer is busy elsewhere (an exchange pumping the event
+  // queue, an aborted operation not yet handed back) the polls wait.
+  rig_->host_.busy = true;
+  rig_->keys_.Press(platform::Key::Y);
+  rig_->prog_->Log().Clear();
+  dialog_->Tick();
+  EXPECT_EQ(rig_->Letters(), "");
+  rig_->host_.busy = false;
+  dialog_->Tick();
+  EXPECT_EQ(rig_->Letters(), "VBPBPF");
 }
 
 TEST_P(ProgramDialogTest, StartKeyPollsPauseAfterOneGotNoAnswer) {
