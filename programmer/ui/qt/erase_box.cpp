@@ -15,7 +15,13 @@ EraseBox::EraseBox(OperationDialog& model, const char* setupText, std::function<
   setup_ = new QPushButton(setupText, this);
   setup_->setObjectName("ctl1098");
   setup_->setEnabled(static_cast<bool>(setup));
-  if (setup) connect(setup_, &QPushButton::clicked, this, [setup] { setup(); });
+  // No key poll starts a Run under the set-up dialog.
+  if (setup)
+    connect(setup_, &QPushButton::clicked, this, [this, setup] {
+      PollTimer().stop();
+      setup();
+      PollTimer().start();
+    });
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Counter:", this), 0, 0);
   grid->addWidget(counter_, 0, 1);
