@@ -87,12 +87,23 @@ private:
 
 using OperationEntry = bool (*)(OperationEngine&, OperationDialogHost&, QWidget*);
 
-// An operation dialog's opener, by the dialog's entry point.
-template <OperationEntry entry>
-bool OpenOperation(DialogContext& c, Dialog) {
+// An operation dialog, by its entry point, over the main window.
+bool RunOperation(DialogContext& c, OperationEntry entry) {
   OperationHost host(c);
   return entry(c.shell.Engine(), host, &c.main);
 }
+
+bool OpenReadBox(DialogContext& c, Dialog) { return RunOperation(c, RunReadDialog); }
+bool OpenVerifyBox(DialogContext& c, Dialog) { return RunOperation(c, RunVerifyDialog); }
+bool OpenBlankBox(DialogContext& c, Dialog) { return RunOperation(c, RunBlankDialog); }
+bool OpenEraseBox(DialogContext& c, Dialog) { return RunOperation(c, RunEraseDialog); }
+bool OpenBlockErase(DialogContext& c, Dialog) { return RunOperation(c, RunBlockEraseDialog); }
+bool OpenProgramBox(DialogContext& c, Dialog) { return RunOperation(c, RunProgramDialog); }
+bool OpenLockBitBox(DialogContext& c, Dialog) { return RunOperation(c, RunLockBitDialog); }
+bool OpenMultiLockBit(DialogContext& c, Dialog) { return RunOperation(c, RunMultiLockBitDialog); }
+bool OpenLockBitStatus(DialogContext& c, Dialog) { return RunOperation(c, RunLockBitStatusDialog); }
+bool OpenLockBitSbStatus(DialogContext& c, Dialog) { return RunOperation(c, RunLockBitSbStatusDialog); }
+bool OpenSignatureBox(DialogContext& c, Dialog) { return RunOperation(c, RunSignatureDialog); }
 
 bool OpenCompareBox(DialogContext& c, Dialog) {
   OperationHost host(c);
@@ -137,15 +148,15 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::SaveJob, NotBuiltYet},
     {Dialog::Editor, NotBuiltYet},
     {Dialog::MfrTypeBox, OpenMfrTypeBox},
-    {Dialog::ReadBox, OpenOperation<RunReadDialog>},
-    {Dialog::VerifyBox, OpenOperation<RunVerifyDialog>},
-    {Dialog::BlankBox, OpenOperation<RunBlankDialog>},
-    {Dialog::EraseBox, OpenOperation<RunEraseDialog>},
-    {Dialog::BlockErase, OpenOperation<RunBlockEraseDialog>},
-    {Dialog::ProgramBox, OpenOperation<RunProgramDialog>},
+    {Dialog::ReadBox, OpenReadBox},
+    {Dialog::VerifyBox, OpenVerifyBox},
+    {Dialog::BlankBox, OpenBlankBox},
+    {Dialog::EraseBox, OpenEraseBox},
+    {Dialog::BlockErase, OpenBlockErase},
+    {Dialog::ProgramBox, OpenProgramBox},
     {Dialog::CompareBox, OpenCompareBox},
-    {Dialog::LockBitBox, OpenOperation<RunLockBitDialog>},
-    {Dialog::MultiLockBit, OpenOperation<RunMultiLockBitDialog>},
+    {Dialog::LockBitBox, OpenLockBitBox},
+    {Dialog::MultiLockBit, OpenMultiLockBit},
     {Dialog::EncrWindow, NotBuiltYet},
     {Dialog::Config, NotBuiltYet},
     {Dialog::AutoBox, NotBuiltYet},
@@ -155,9 +166,9 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::EditStruct, OpenEditStruct},
     {Dialog::AboutBox, OpenAboutBox},
     {Dialog::VoltageBox, NotBuiltYet},
-    {Dialog::LockBitStatus, OpenOperation<RunLockBitStatusDialog>},
-    {Dialog::LockBitSbStatus, OpenOperation<RunLockBitSbStatusDialog>},
-    {Dialog::SignatureBox, OpenOperation<RunSignatureDialog>},
+    {Dialog::LockBitStatus, OpenLockBitStatus},
+    {Dialog::LockBitSbStatus, OpenLockBitSbStatus},
+    {Dialog::SignatureBox, OpenSignatureBox},
     {Dialog::StartJobFile, NotBuiltYet},
     {Dialog::StartJobAsk, NotBuiltYet},
 };
