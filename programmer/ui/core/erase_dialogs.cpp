@@ -123,6 +123,8 @@ void BlockEraseDialog::EraseWholeChip() {
     initial = platform::Messages().Show({"Press YES to initial the chip\n\nPress NO to erase the chip\n", "Initialize",
                                          platform::Buttons::YesNo, platform::Icon::Information}) ==
               platform::Answer::Yes;
+  // An ESC that answered the box is not meant for the erase.
+  e_.Keys().Clear(platform::Key::Escape);
   int result = 1;
   if (initial) {
     counter_.Draw(0, "Initial erasing now...");

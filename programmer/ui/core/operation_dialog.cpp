@@ -40,13 +40,17 @@ void OperationDialog::Run() {
   running_ = true;
   // A Run that reaches the programmer resumes the start-key polls at once.
   if (Cmd().BeginOperation() == 0) startKeyPause_ = 0;
-  e_.Keys().TakePressed(platform::Key::Escape);
   e_.Keys().TakePressed(platform::Key::Y);
   const bool cursor = WaitCursorInRun();
   if (cursor) host_.SetBusyCursor(true);
   message_.SetColour(TextColour::Normal);
   counter_.SetColour(TextColour::Normal);
-  DoRun();
+  {
+    // One use of ESC for the whole Run: a press before it is dropped, and
+    // one between two of its operations still counts.
+    const OperationEngine::OperationScope scope(e_);
+    DoRun();
+  }
   if (cursor) host_.SetBusyCursor(false);
   e_.Keys().TakePressed(platform::Key::Y);
   running_ = false;
@@ -84,6 +88,6 @@ void OperationDialog::DefaultBeep() {
   if (SoundSink* sound = host_.Sound()) sound->SystemBeep(SystemSound::Ok);
 }
 
-bool OperationDialog::EscPressed() { return e_.Keys().TakePressed(platform::Key::Escape); }
+bool OperationDialog::EscPressed() { return e_.EscDown(); }
 
 }  // namespace zolvek

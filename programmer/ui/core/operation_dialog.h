@@ -107,8 +107,8 @@ protected:
   bool IdCheckFails(int line, const char* text);
   // MessageBeep with MB_OK.
   void DefaultBeep();
-  // The user pressed ESC since the last look (between the steps of a loop
-  // of operations).
+  // The user pressed ESC during this Run (between the steps of a loop of
+  // operations).
   bool EscPressed();
 
   OperationEngine& e_;

@@ -106,7 +106,8 @@ TEST_P(ProgramDialogTest, AMarginVerifyFailingAtTheLowLevelReportsOnTheNextLine)
 TEST_P(ProgramDialogTest, EscDuringTheProgramShowsUserTerminatedAndTheNextRunPasses) {
   if (GetParam() == kLinkUsb) GTEST_SKIP() << "a device of 32 KB has no page handshake on USB";
   Make();
-  // The Run's own look at ESC, then the first page's handshake.
+  // A press from before the Run does not count; one at the third page does.
+  rig_->keys_.Press(platform::Key::Escape);
   rig_->keys_.PressAtPoll(platform::Key::Escape, 3);
   dialog_->Run();
   EXPECT_EQ(Line(0), "Programming now...  ");
