@@ -114,6 +114,7 @@ TEST_P(ProgramDialogTest, EscDuringTheProgramShowsUserTerminatedAndTheNextRunPas
   EXPECT_EQ(Line(1), "USER Terminated     ");  // over the 20 blanks
   EXPECT_EQ(Colour(1), TextColour::Failure);
   EXPECT_EQ(rig_->state_.LinkStatus, kStatusAborted);
+  EXPECT_EQ(dialog_->Counter().Line(0), "000100");  // stopped at the third page, not the first
   EXPECT_EQ(rig_->host_.Beeps(), "error");
   EXPECT_EQ(rig_->Records('F').size(), 0u);
 
