@@ -82,7 +82,6 @@ TEST(MainWnd, CommandsNotBuiltYetSayIt) {
   MainWnd& w = r.Start();
   r.rig_.ForgetLog();
   const std::pair<int, const char*> cases[] = {
-      {cmd::Edit, "Editor"},
       {cmd::Auto, "Auto function"},
       {cmd::LoadJob, "Load Job File"},
   };
