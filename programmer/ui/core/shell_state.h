@@ -9,6 +9,8 @@
 #include <string>
 
 #include "programmer/ui/core/data_file_settings.h"
+#include "programmer/ui/core/encr_window_state.h"
+#include "programmer/ui/core/search_state.h"
 
 namespace zolvek {
 
@@ -36,6 +38,9 @@ struct ShellState {
   std::string Title;
   // The data file last loaded and its load settings.
   DataFileSettings Files;
+  // The buffer editor's searches, and the table window's view and place.
+  SearchState Search;
+  EncrWindowState Encr;
 };
 
 }  // namespace zolvek
