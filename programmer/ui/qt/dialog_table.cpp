@@ -10,6 +10,7 @@
 #include "programmer/ui/qt/about_box.h"
 #include "programmer/ui/qt/device_box.h"
 #include "programmer/ui/qt/device_dialog.h"
+#include "programmer/ui/qt/encr_window.h"
 #include "programmer/ui/qt/io_def_box.h"
 #include "programmer/ui/qt/main_wnd.h"
 #include "programmer/ui/qt/range_dialog.h"
@@ -84,6 +85,12 @@ bool OpenEditStruct(DialogContext& c, Dialog) {
   return RunRangeDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
 }
 
+bool OpenEncrWindow(DialogContext& c, Dialog) {
+  Shell& s = c.shell;
+  const EncrTableParts parts{s.Ops(), s.State().Files, s.State().Encr, s.Cmd(), s.Engine(), s.Buffers()};
+  return RunEncrWindow(parts, c.main);
+}
+
 struct DialogRoute {
   Dialog dialog;
   DialogOpener open;
@@ -106,7 +113,7 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::CompareBox, NotBuiltYet},
     {Dialog::LockBitBox, NotBuiltYet},
     {Dialog::MultiLockBit, NotBuiltYet},
-    {Dialog::EncrWindow, NotBuiltYet},
+    {Dialog::EncrWindow, OpenEncrWindow},
     {Dialog::Config, NotBuiltYet},
     {Dialog::AutoBox, NotBuiltYet},
     {Dialog::AutoBoxConfig, NotBuiltYet},

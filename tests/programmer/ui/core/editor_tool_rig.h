@@ -2,7 +2,8 @@
 // simulated programmer in the process, on virtual time: the dialogs' rig
 // (dialog_rig.h) with the transfers, the buffer services, a progress display
 // whose status bar is recorded, the editor's state and the search state; a
-// view that records the hit list, the progress and the hourglass.
+// view that records the hit list, the progress and the hourglass; and the
+// same with what the table window works on.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "programmer/link/buffer_transfers.h"
+#include "programmer/link/config_transfers.h"
+#include "programmer/ui/core/encr_table.h"
 #include "programmer/ui/core/editor_parts.h"
 #include "programmer/ui/core/search_state.h"
 #include "tests/programmer/ui/core/dialog_rig.h"
@@ -97,6 +100,37 @@ public:
   EditorState editor_;
   SearchState search_;
   vx930::testing::ScratchDir folder_{"zolvek_tools"};
+};
+
+// A device of the catalogue with a table of the size, in the family.
+using Pick = std::pair<uint32_t, uint32_t>;
+inline Pick TableDevice(uint32_t size, uint32_t family) {
+  return FindDevice([&](uint32_t, uint32_t, const DeviceTypeRecord& d) {
+    return d.securityTableSize == size && d.family == family;
+  });
+}
+
+// The rig with what the table window works on.
+class TableRig : public EditorToolRig {
+public:
+  explicit TableRig(int32_t kind) : EditorToolRig(kind) {}
+  EncrTableParts TableParts() { return {ops_, files_, window_, *commands_, *engine_, *services_}; }
+  // What the programmer holds: its table read back.
+  Bytes Held() {
+    std::array<uint8_t, kEncrBufferSize> bytes{};
+    EXPECT_EQ(ConfigTransfers(*commands_).ReadEncrTable(*ops_.CurrentDevice(), bytes), 0);
+    uint32_t n = 0;
+    EncrTableHeader(ops_.CurrentDevice()->securityTableSize, n);
+    return Bytes(bytes.begin(), bytes.begin() + n);
+  }
+  void Hold(const Bytes& table) {
+    std::array<uint8_t, kEncrBufferSize> bytes{};
+    std::copy(table.begin(), table.end(), bytes.begin());
+    ASSERT_EQ(ConfigTransfers(*commands_).WriteEncrTable(*ops_.CurrentDevice(), bytes), 0);
+    prog_->Log().Clear();
+  }
+  DataFileSettings files_;
+  EncrWindowState window_;
 };
 
 }  // namespace zolvek::testing

@@ -30,33 +30,10 @@ public:
   std::optional<std::string> loadPath, savePath;
 };
 
-using Pick = std::pair<uint32_t, uint32_t>;
-Pick TableDevice(uint32_t size, uint32_t family) {
-  return FindDevice([&](uint32_t, uint32_t, const DeviceTypeRecord& d) {
-    return d.securityTableSize == size && d.family == family;
-  });
-}
-
-class TableRig : public EditorToolRig {
+// The table rig with the fake host.
+class CoreTableRig : public TableRig {
 public:
-  explicit TableRig(int32_t kind) : EditorToolRig(kind) {}
-  EncrTableParts Parts() { return {ops_, files_, window_, *commands_, *engine_, *services_}; }
-  // What the programmer holds: its table read back.
-  Bytes Held() {
-    std::array<uint8_t, kEncrBufferSize> bytes{};
-    EXPECT_EQ(ConfigTransfers(*commands_).ReadEncrTable(*ops_.CurrentDevice(), bytes), 0);
-    uint32_t n = 0;
-    EncrTableHeader(ops_.CurrentDevice()->securityTableSize, n);
-    return Bytes(bytes.begin(), bytes.begin() + n);
-  }
-  void Hold(const Bytes& table) {
-    std::array<uint8_t, kEncrBufferSize> bytes{};
-    std::copy(table.begin(), table.end(), bytes.begin());
-    ASSERT_EQ(ConfigTransfers(*commands_).WriteEncrTable(*ops_.CurrentDevice(), bytes), 0);
-    prog_->Log().Clear();
-  }
-  DataFileSettings files_;
-  EncrWindowState window_;
+  explicit CoreTableRig(int32_t kind) : TableRig(kind) {}
   FakeTableHost table_;
 };
 
@@ -69,13 +46,13 @@ Bytes Counting(std::size_t n, uint8_t from = 0) {
 class EncrTableTest : public ::testing::TestWithParam<int32_t> {
 protected:
   EncrTableTest() : rig_(GetParam()) {}
-  TableRig rig_;
+  CoreTableRig rig_;
 };
 
 TEST_P(EncrTableTest, OpensOnTheProgrammersCopyWithTheMainWindowOff) {
   rig_.Select(TableDevice(0x40, 0x00));
   rig_.Hold(Counting(64, 0x80));
-  EncrTable table(rig_.Parts(), rig_.table_);
+  EncrTable table(rig_.TableParts(), rig_.table_);
   EXPECT_EQ(rig_.table_.events, (std::vector<std::string>{"1330 off", "main off"}));
   EXPECT_TRUE(rig_.table_.program);
   EXPECT_FALSE(rig_.table_.moved);
@@ -93,11 +70,11 @@ TEST_P(EncrTableTest, OpensOnTheProgrammersCopyWithTheMainWindowOff) {
   // the table as it was.
   rig_.ops_.EncrBuffer.fill(0x11);
   rig_.prog_->AddFault(*sim::programmer::ParseFaultSpec("X#20:drop", nullptr));
-  { EncrTable again(rig_.Parts(), rig_.table_); }
+  { EncrTable again(rig_.TableParts(), rig_.table_); }
   EXPECT_EQ(rig_.ops_.EncrBuffer[0], 0x11);
   rig_.prog_->ClearFaults();
   rig_.prog_->PullCable();
-  { EncrTable again(rig_.Parts(), rig_.table_); }
+  { EncrTable again(rig_.TableParts(), rig_.table_); }
   EXPECT_EQ(rig_.ops_.EncrBuffer[0], 0x11);
   EXPECT_EQ(rig_.ops_.EncrBuffer[63], 0x11);
 }
@@ -107,7 +84,7 @@ TEST_P(EncrTableTest, LoadTakesTheFileWithTheRestAtFFAndSendsItRepeated) {
   // A path longer than 79 characters is kept whole.
   const std::string path = rig_.WriteFile(std::string(90, 'n') + ".bin", std::string(40, '\x5A'));
   rig_.table_.loadPath = path;
-  EncrTable table(rig_.Parts(), rig_.table_);
+  EncrTable table(rig_.TableParts(), rig_.table_);
   rig_.prog_->Log().Clear();
   table.Command(encr_cmd::Load);
   EXPECT_EQ(rig_.files_.EncrFileName, path);
@@ -135,7 +112,7 @@ TEST_P(EncrTableTest, ProgramSendsTheTableAndProgramsIt) {
   rig_.state_.NoMonitor = 0;
   rig_.Select(device);
   rig_.ops_.IdCheckEnabled = 0;
-  EncrTable table(rig_.Parts(), rig_.table_);
+  EncrTable table(rig_.TableParts(), rig_.table_);
   table.Resize(56 * 8, 16 + 5 * 16, 8, 16);
   table.Char(U'1');
   table.Char(U'2');
@@ -156,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Links, EncrTableTest, ::testing::Values(kLinkCom, kLink
 class EncrTableCom : public ::testing::Test {
 protected:
   EncrTableCom() : rig_(kLinkCom) {}
-  TableRig rig_;
+  CoreTableRig rig_;
 };
 
 TEST_F(EncrTableCom, OpensOnlyForADeviceWithATable) {
@@ -170,7 +147,7 @@ TEST_F(EncrTableCom, OpensOnlyForADeviceWithATable) {
 
 TEST_F(EncrTableCom, TypingChangesOnlyThePcCopy) {
   rig_.Select(TableDevice(0x20, 0x00));
-  EncrTable table(rig_.Parts(), rig_.table_);
+  EncrTable table(rig_.TableParts(), rig_.table_);
   table.Resize(56 * 8, 16 + 5 * 16, 8, 16);
   rig_.prog_->Log().Clear();
   EXPECT_TRUE(table.Char(U'1'));
@@ -205,7 +182,7 @@ TEST_F(EncrTableCom, TypingChangesOnlyThePcCopy) {
 TEST_F(EncrTableCom, EscapeClosesSendingTheTableAndStoringThePlace) {
   rig_.Select(TableDevice(0x20, 0x00));
   {
-    EncrTable table(rig_.Parts(), rig_.table_);
+    EncrTable table(rig_.TableParts(), rig_.table_);
     table.Resize(56 * 8, 16 + 5 * 16, 8, 16);
     table.Key(GridKey::Down);
     table.Key(GridKey::Right);
@@ -225,7 +202,7 @@ TEST_F(EncrTableCom, EscapeClosesSendingTheTableAndStoringThePlace) {
   EXPECT_EQ(rig_.window_.Rect.width, 300);
 
   // The next opening comes back at the same place, row and caret.
-  EncrTable again(rig_.Parts(), rig_.table_);
+  EncrTable again(rig_.TableParts(), rig_.table_);
   ASSERT_TRUE(rig_.table_.moved);
   EXPECT_EQ(rig_.table_.moved->x, 10);
   EXPECT_EQ(again.Grid().View().CaretRow, 1);
@@ -234,7 +211,7 @@ TEST_F(EncrTableCom, EscapeClosesSendingTheTableAndStoringThePlace) {
 
 TEST_F(EncrTableCom, TheSystemMenusCloseSendsNothingAndStoresNothing) {
   rig_.Select(TableDevice(0x20, 0x00));
-  EncrTable table(rig_.Parts(), rig_.table_);
+  EncrTable table(rig_.TableParts(), rig_.table_);
   rig_.prog_->Log().Clear();
   rig_.table_.events.clear();
   table.Destroyed();
@@ -245,7 +222,7 @@ TEST_F(EncrTableCom, TheSystemMenusCloseSendsNothingAndStoresNothing) {
 
 TEST_F(EncrTableCom, ClosingAnEepromTableShowsTheChecksumAnew) {
   rig_.Select(TableDevice(0x800, 0x10));
-  EncrTable table(rig_.Parts(), rig_.table_);
+  EncrTable table(rig_.TableParts(), rig_.table_);
   EXPECT_EQ(table.Grid().View().RowCount, 128u);
   rig_.Put(0x10000, {0x00});
   rig_.services_->ShowBufferChecksum();
@@ -261,7 +238,7 @@ TEST_F(EncrTableCom, SaveWritesExactlyTheTable) {
   };
   for (const Case& c : {Case{0x800, 0x10}, Case{0x20, 0x00}}) {
     rig_.Select(TableDevice(c.size, c.family));
-    EncrTable table(rig_.Parts(), rig_.table_);
+    EncrTable table(rig_.TableParts(), rig_.table_);
     for (uint32_t i = 0; i < c.size; ++i) rig_.ops_.EncrBuffer[i] = static_cast<uint8_t>(i * 3);
     rig_.table_.savePath = (rig_.folder_ / "table out.bin").string();
     table.Command(encr_cmd::Save);
@@ -276,7 +253,7 @@ TEST_F(EncrTableCom, SaveWritesExactlyTheTable) {
 
 TEST_F(EncrTableCom, FileErrorsAreSaidAndLeaveTheTable) {
   rig_.Select(TableDevice(0x40, 0x00));
-  EncrTable table(rig_.Parts(), rig_.table_);
+  EncrTable table(rig_.TableParts(), rig_.table_);
   rig_.ops_.EncrBuffer.fill(0x33);
   rig_.prog_->Log().Clear();
   struct Case {
@@ -328,7 +305,7 @@ TEST_F(EncrTableCom, ProgramStopsOnAWrongChipOrATableThatDidNotArrive) {
   });
   rig_.Select(device);
   rig_.prog_->AddFault(*sim::programmer::ParseFaultSpec("*:chipid:00000000", nullptr));
-  EncrTable table(rig_.Parts(), rig_.table_);
+  EncrTable table(rig_.TableParts(), rig_.table_);
   rig_.prog_->Log().Clear();
   table.Program();
   EXPECT_EQ(rig_.Messages(), (std::vector<std::string>{kIdCodeError}));
@@ -350,7 +327,7 @@ TEST_F(EncrTableCom, ProgramStopsOnAWrongChipOrATableThatDidNotArrive) {
 
 TEST_F(EncrTableCom, AFamilySevenTableCannotBeProgrammedHere) {
   rig_.Select(TableDevice(0x40, 0x07));
-  EncrTable table(rig_.Parts(), rig_.table_);
+  EncrTable table(rig_.TableParts(), rig_.table_);
   EXPECT_FALSE(rig_.table_.program);
 }
 
