@@ -111,7 +111,7 @@ struct OpsState {
   std::array<uint8_t, kEncrBufferSize> EncrBuffer{};
   std::string EncrTitle = "Encryption";
   std::array<uint32_t, 4> VoltageSettings{};
-  uint8_t SerialFuse = 0;
+  uint8_t SerialFuse = 0xFF;
   uint32_t ClockModeFlag = 0;
   uint32_t IdCheckEnabled = 1;
   // The device's ID codes as last read (registers 22, 31, 86, 87).

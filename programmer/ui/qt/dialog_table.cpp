@@ -8,6 +8,7 @@
 #include "programmer/ui/core/buffer_file_commands.h"
 #include "programmer/ui/core/shell_texts.h"
 #include "programmer/ui/qt/about_box.h"
+#include "programmer/ui/qt/config_dialogs.h"
 #include "programmer/ui/qt/device_box.h"
 #include "programmer/ui/qt/device_dialog.h"
 #include "programmer/ui/qt/encr_window.h"
@@ -91,6 +92,32 @@ bool OpenEncrWindow(DialogContext& c, Dialog) {
   return RunEncrWindow(parts, c.main);
 }
 
+// What the configuration dialogs need of the main window.
+class ConfigHost final : public ConfigDialogHost {
+public:
+  explicit ConfigHost(DialogContext& c) : c_(c) {}
+  void SetBusyCursor(bool busy) override {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  }
+  bool ProgrammerBusy() const override { return c_.shell.Hook().Busy(); }
+
+private:
+  DialogContext& c_;
+};
+
+bool OpenConfig(DialogContext& c, Dialog) {
+  ConfigHost host(c);
+  return RunConfigDialog(c.shell.Engine(), host, &c.main);
+}
+
+bool OpenVoltageBox(DialogContext& c, Dialog) {
+  ConfigHost host(c);
+  return RunVoltageDialog(c.shell.Engine(), host, &c.main);
+}
+
 struct DialogRoute {
   Dialog dialog;
   DialogOpener open;
@@ -114,14 +141,14 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::LockBitBox, NotBuiltYet},
     {Dialog::MultiLockBit, NotBuiltYet},
     {Dialog::EncrWindow, OpenEncrWindow},
-    {Dialog::Config, NotBuiltYet},
+    {Dialog::Config, OpenConfig},
     {Dialog::AutoBox, NotBuiltYet},
     {Dialog::AutoBoxConfig, NotBuiltYet},
     {Dialog::AutoBoxBlock, NotBuiltYet},
     {Dialog::IoDefBox, OpenIoDefBox},
     {Dialog::EditStruct, OpenEditStruct},
     {Dialog::AboutBox, OpenAboutBox},
-    {Dialog::VoltageBox, NotBuiltYet},
+    {Dialog::VoltageBox, OpenVoltageBox},
     {Dialog::LockBitStatus, NotBuiltYet},
     {Dialog::LockBitSbStatus, NotBuiltYet},
     {Dialog::SignatureBox, NotBuiltYet},
