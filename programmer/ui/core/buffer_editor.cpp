@@ -42,24 +42,39 @@ private:
   bool& busy_;
 };
 
-BufferEditor::BufferEditor(const EditorParts& parts, EditorHost& host)
-    : parts_(parts), host_(host), held_(!parts.ops.BufferKind.IsPcMemory()) {
+BufferEditor::BufferEditor(const EditorParts& parts, EditorHost& host) : parts_(parts), host_(host) {
+  parts_.editor.EditorWindowOpen = true;
   host_.EnableEditCommand(false);
-  OpsState& ops = parts_.ops;
-  if (held_) {
-    source_ = std::make_unique<HeldBufferBytes>(parts_.transfers, ops, ops.BufferSizeBytes);
-  } else {
-    const std::size_t size = std::min<std::size_t>(ops.BufferSizeBytes, ops.PcBuffer.size());
-    source_ = std::make_unique<MemoryBytes>(std::span<uint8_t>(ops.PcBuffer.data(), size));
-  }
   const SavedEditorView& saved = parts_.editor.EditorSavedView;
   view_.TopRow = saved.TopRow;
   view_.CaretColumn = saved.CaretColumn;
   view_.CaretRow = saved.CaretRow;
   view_.ScrollColumn = 0;
+  UseBuffer();
+  parts_.editor.EditorJumpPending = false;
+}
+
+void BufferEditor::UseBuffer() {
+  OpsState& ops = parts_.ops;
+  held_ = !ops.BufferKind.IsPcMemory();
+  size_ = ops.BufferSizeBytes;
+  grid_.reset();
+  if (held_) {
+    source_ = std::make_unique<HeldBufferBytes>(parts_.transfers, ops, size_);
+  } else {
+    const std::size_t size = std::min<std::size_t>(size_, ops.PcBuffer.size());
+    source_ = std::make_unique<MemoryBytes>(std::span<uint8_t>(ops.PcBuffer.data(), size));
+  }
   grid_ = std::make_unique<HexGrid>(*source_, view_);
   grid_->SetRowCount(source_->Size() / kGridRowBytes);
-  parts_.editor.EditorJumpPending = false;
+}
+
+bool BufferEditor::FollowBuffer() {
+  const OpsState& ops = parts_.ops;
+  if (busy_ || destroyed_ || (held_ == !ops.BufferKind.IsPcMemory() && size_ == ops.BufferSizeBytes)) return false;
+  UseBuffer();
+  grid_->RequestReload();
+  return true;
 }
 
 BufferEditor::~BufferEditor() = default;
@@ -72,6 +87,7 @@ bool BufferEditor::Pending() const { return parts_.editor.EditorJumpPending || g
 
 void BufferEditor::ServeRequests() {
   if (busy_ || destroyed_) return;
+  FollowBuffer();
   BusyScope busy(busy_);
   for (int round = 0; round < kServeRounds && Pending(); ++round) {
     if (parts_.editor.EditorJumpPending) {
@@ -89,6 +105,7 @@ void BufferEditor::Refresh() {
 
 bool BufferEditor::Key(GridKey key) {
   if (busy_) return false;
+  FollowBuffer();
   BusyScope busy(busy_);
   grid_->Key(key);
   return true;
@@ -96,6 +113,7 @@ bool BufferEditor::Key(GridKey key) {
 
 bool BufferEditor::Char(char32_t c) {
   if (busy_) return false;
+  FollowBuffer();
   Typed typed = Typed::Ignored;
   {
     BusyScope busy(busy_);
@@ -110,11 +128,13 @@ bool BufferEditor::Char(char32_t c) {
 
 bool BufferEditor::Click(int x, int y, int charWidth, int charHeight) {
   if (busy_) return false;
+  FollowBuffer();
   return grid_->Click(x, y, charWidth, charHeight);
 }
 
 bool BufferEditor::Scroll(VerticalScroll code, int thumb) {
   if (busy_) return false;
+  FollowBuffer();
   BusyScope busy(busy_);
   grid_->Scroll(code, thumb);
   return true;
@@ -122,19 +142,26 @@ bool BufferEditor::Scroll(VerticalScroll code, int thumb) {
 
 bool BufferEditor::Scroll(HorizontalScroll code, int thumb) {
   if (busy_) return false;
+  FollowBuffer();
   grid_->Scroll(code, thumb);
   return true;
 }
 
 void BufferEditor::Command(int id) {
   if (busy_) return;
+  FollowBuffer();
   if (id == kEditorExitCommand) {
     Exit();
     return;
   }
   const std::optional<EditorDialog> dialog = EditorDialogOf(id);
   if (!dialog) return;
-  host_.RunDialog(*dialog);
+  {
+    // The dialog's work uses the link; nothing of the editor's may start
+    // inside it.
+    BusyScope busy(busy_);
+    host_.RunDialog(*dialog);
+  }
   // CalcSum changes nothing; after every other dialog the buffer may have
   // changed and a jump may wait.
   if (*dialog != EditorDialog::CalcSum) Refresh();
@@ -148,6 +175,7 @@ void BufferEditor::Exit() {
 void BufferEditor::Destroyed() {
   if (destroyed_) return;
   destroyed_ = true;
+  parts_.editor.EditorWindowOpen = false;
   parts_.progress.ResetProgress();
   host_.EnableEditCommand(true);
   BusyCursor hourglass(&host_);

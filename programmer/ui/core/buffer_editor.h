@@ -26,6 +26,10 @@
 //   shown ones read again.
 // - The window is drawn also while a transfer's error box is open: a paint
 //   never reads, so it cannot start another read.
+// - When the buffer in use changes under the open editor (a device of
+//   another buffer kind or size selected meanwhile), the editor follows it:
+//   its rows are those of the new buffer, the view is brought inside it and
+//   the shown rows are read.
 #pragma once
 
 #include <cstdint>
@@ -109,6 +113,11 @@ public:
   // One of the editor's own transfers is running.
   bool Busy() const { return busy_; }
 
+  // Follows a change of the buffer in use (kind or size) since the editor
+  // last looked; true when it did (the shown rows are then asked for). No
+  // read runs here, so a paint may call it.
+  bool FollowBuffer();
+
   // A size change, in pixels; asks for the shown rows.
   void Resize(int clientWidth, int clientHeight, int charWidth, int charHeight);
 
@@ -137,10 +146,12 @@ public:
 
 private:
   class BusyScope;
+  void UseBuffer();
 
   EditorParts parts_;
   EditorHost& host_;
-  bool held_;
+  bool held_ = false;
+  uint32_t size_ = 0;  // BufferSizeBytes as the editor took it
   std::unique_ptr<ByteSource> source_;
   GridView view_;
   std::unique_ptr<HexGrid> grid_;

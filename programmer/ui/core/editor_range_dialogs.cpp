@@ -83,8 +83,8 @@ bool FillDialog::Ok(const Fields& typed, RangeDialogView& view) {
   const uint32_t start = r.Start(EditorRangeDialog::Fill);
   {
     BusyCursor busy(&view);
-    BufferBlockWork(parts_.Work(), &view).Fill(start, r.End(EditorRangeDialog::Fill),
-                                                static_cast<uint8_t>(parts_.editor.FillValue & 0xFF));
+    BufferBlockWork(parts_.Work(), &view)
+        .Fill(start, r.End(EditorRangeDialog::Fill), static_cast<uint8_t>(parts_.editor.FillValue & 0xFF));
   }
   parts_.editor.EditorJumpPending = true;
   parts_.editor.EditorJumpAddress = start;

@@ -16,6 +16,8 @@ struct SavedEditorView {
 };
 
 struct EditorState {
+  // An editor exists (EditorWindow is not 0): its main menu command stays grayed.
+  bool EditorWindowOpen = false;
   SavedEditorView EditorSavedView;
   // A dialog's request that the editor bring an address into view.
   bool EditorJumpPending = false;

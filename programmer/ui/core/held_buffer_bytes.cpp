@@ -32,8 +32,7 @@ bool HeldBufferBytes::Fetch(uint32_t address, uint32_t count) {
   const uint32_t end = (address + count) / kGridRowBytes;  // rows wholly read: first .. end - 1
   // The ring places read into hold nothing known until the read is done, so
   // that neither these rows' old bytes nor another row's show meanwhile.
-  for (uint32_t row = address / kGridRowBytes; row * kGridRowBytes < address + count; ++row)
-    rows_[row % kRingRows] = 0;
+  for (uint32_t row = address / kGridRowBytes; row * kGridRowBytes < address + count; ++row) rows_[row % kRingRows] = 0;
   if (transfers_.DownloadWindow(TransferContextOf(ops_), address, count) != 0) return false;
   const TransferWindowBytes& window = transfers_.TransferWindow();
   for (uint32_t i = 0; i < count; ++i) {

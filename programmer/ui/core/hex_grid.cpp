@@ -344,8 +344,8 @@ GridBars HexGrid::Bars() const {
   bars.horizontalMax = ScrollColumnMax();
   bars.horizontal = view_.ScrollColumn;
   const uint32_t scale = std::max<uint32_t>(1, view_.ScrollScale);
-  bars.verticalMax =
-      scale == 1 ? static_cast<int>(view_.RowCount > 0 ? view_.RowCount - 1 : 0) : static_cast<int>(kGridScrollSteps - 1);
+  bars.verticalMax = scale == 1 ? static_cast<int>(view_.RowCount > 0 ? view_.RowCount - 1 : 0)
+                                : static_cast<int>(kGridScrollSteps - 1);
   bars.vertical = static_cast<int>(view_.TopRow / scale);
   return bars;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "programmer/ui/core/data_file_settings.h"
+#include "programmer/ui/core/editor_state.h"
 #include "programmer/ui/core/encr_window_state.h"
 #include "programmer/ui/core/search_state.h"
 
@@ -38,6 +39,8 @@ struct ShellState {
   std::string Title;
   // The data file last loaded and its load settings.
   DataFileSettings Files;
+  // What the buffer editor and its dialogs keep between openings.
+  EditorState Editor;
   // The buffer editor's searches, and the table window's view and place.
   SearchState Search;
   EncrWindowState Encr;
