@@ -167,7 +167,9 @@ bool DumpDialog::ToPrinter(uint32_t start, uint32_t end, DumpView& view) {
     BusyCursor busy(&view);
     switch (printer.Choose()) {
       case DumpPrinter::Choice::Cancelled: return true;
-      case DumpPrinter::Choice::NoDevice: Show(kUnableToPrint, kPrintDeviceCaption, platform::Icon::Error); return false;
+      case DumpPrinter::Choice::NoDevice:
+        Show(kUnableToPrint, kPrintDeviceCaption, platform::Icon::Error);
+        return false;
       case DumpPrinter::Choice::Ready: break;
     }
     if (!printer.StartDocument(kDumpDocumentName)) {

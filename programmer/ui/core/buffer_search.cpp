@@ -28,7 +28,8 @@ std::vector<uint8_t> AsciiPattern(std::string_view text) {
 std::vector<uint8_t> BinaryPattern(std::string_view text) {
   text = text.substr(0, kSearchDataLength);
   std::vector<uint8_t> pattern;
-  for (std::size_t k = 0; k + 1 < text.size(); k += 2) pattern.push_back(static_cast<uint8_t>(HexToWord(text.substr(k, 2))));
+  for (std::size_t k = 0; k + 1 < text.size(); k += 2)
+    pattern.push_back(static_cast<uint8_t>(HexToWord(text.substr(k, 2))));
   return pattern;
 }
 

@@ -20,7 +20,9 @@ bool ChecksumCountsTable(uint32_t family) { return family == 0x10 || family == 0
 // The family whose table the window cannot program.
 constexpr uint32_t kNoProgramFamily = 0x07;
 
-void Stop(const std::string& text) { platform::Messages().Show({text, "", platform::Buttons::Ok, platform::Icon::Error}); }
+void Stop(const std::string& text) {
+  platform::Messages().Show({text, "", platform::Buttons::Ok, platform::Icon::Error});
+}
 
 // Reads the file's first `size` bytes into bytes (the rest 0xFF); the
 // number of bytes the file had up to `size`, or nothing on an error.

@@ -242,11 +242,8 @@ TEST_F(DumpToPrinterTest, APageHoldsItsHeightLessThreePlusOneLines) {
     std::vector<std::size_t> pages;
   };
   const Case cases[] = {
-      {50, 100, {48, 48, 4}},
-      {50, 96, {48, 48}},  // no empty page after a full last one
-      {50, 1, {1}},
-      {4, 5, {2, 2, 1}},
-      {2, 3, {1, 1, 1}},  // too low a page still prints a line a page
+      {50, 100, {48, 48, 4}}, {50, 96, {48, 48}},  // no empty page after a full last one
+      {50, 1, {1}},           {4, 5, {2, 2, 1}},  {2, 3, {1, 1, 1}},  // too low a page still prints a line a page
   };
   for (const Case& c : cases) {
     view_.printer = FakePrinter{};
@@ -266,7 +263,8 @@ TEST_F(DumpToPrinterTest, APageHoldsItsHeightLessThreePlusOneLines) {
     EXPECT_EQ(shown[0].caption, "Dump to Printer");
   }
   // The lines are the file's lines without their ends.
-  EXPECT_EQ(view_.printer.pages[2][0], DumpLine(0x20, std::span<const uint8_t, 16>(rig_.ops_.PcBuffer.data() + 0x20, 16)));
+  EXPECT_EQ(view_.printer.pages[2][0],
+            DumpLine(0x20, std::span<const uint8_t, 16>(rig_.ops_.PcBuffer.data() + 0x20, 16)));
 }
 
 TEST_F(DumpToPrinterTest, NoPrinterOrARefusedJobIsSaid) {

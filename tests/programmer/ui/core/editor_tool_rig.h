@@ -15,8 +15,8 @@
 
 #include "programmer/link/buffer_transfers.h"
 #include "programmer/link/config_transfers.h"
-#include "programmer/ui/core/encr_table.h"
 #include "programmer/ui/core/editor_parts.h"
+#include "programmer/ui/core/encr_table.h"
 #include "programmer/ui/core/search_state.h"
 #include "tests/programmer/ui/core/dialog_rig.h"
 #include "tests/support/scratch_dir.h"
@@ -105,9 +105,8 @@ public:
 // A device of the catalogue with a table of the size, in the family.
 using Pick = std::pair<uint32_t, uint32_t>;
 inline Pick TableDevice(uint32_t size, uint32_t family) {
-  return FindDevice([&](uint32_t, uint32_t, const DeviceTypeRecord& d) {
-    return d.securityTableSize == size && d.family == family;
-  });
+  return FindDevice(
+      [&](uint32_t, uint32_t, const DeviceTypeRecord& d) { return d.securityTableSize == size && d.family == family; });
 }
 
 // The rig with what the table window works on.

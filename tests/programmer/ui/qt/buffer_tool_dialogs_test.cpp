@@ -182,7 +182,8 @@ TEST_F(ToolDialogs, TheEditorsOtherItemsAreNotTheirs) {
   for (EditorDialog d : {EditorDialog::Fill, EditorDialog::Jump, EditorDialog::CalcSum})
     EXPECT_FALSE(RunEditorToolDialog(d, rig_.Parts(), rig_.search_, nullptr));
   // The searches open on their templates.
-  for (auto [d, name] : {std::pair{EditorDialog::AsciiSearch, "ASEARCH_BOX"}, {EditorDialog::BinarySearch, "SEARCH_BOX"}}) {
+  for (auto [d, name] :
+       {std::pair{EditorDialog::AsciiSearch, "ASEARCH_BOX"}, {EditorDialog::BinarySearch, "SEARCH_BOX"}}) {
     QString seen;
     OnNextModal([&](QWidget* modal) {
       seen = modal->objectName();
