@@ -89,6 +89,32 @@ bool OpenEditStruct(DialogContext& c, Dialog) {
   return RunRangeDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
 }
 
+// What the configuration dialogs need of the main window.
+class ConfigHost final : public ConfigDialogHost {
+public:
+  explicit ConfigHost(DialogContext& c) : c_(c) {}
+  void SetBusyCursor(bool busy) override {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  }
+  bool ProgrammerBusy() const override { return c_.shell.Hook().Busy(); }
+
+private:
+  DialogContext& c_;
+};
+
+bool OpenConfig(DialogContext& c, Dialog) {
+  ConfigHost host(c);
+  return RunConfigDialog(c.shell.Engine(), host, &c.main);
+}
+
+bool OpenVoltageBox(DialogContext& c, Dialog) {
+  ConfigHost host(c);
+  return RunVoltageDialog(c.shell.Engine(), host, &c.main);
+}
+
 // The buffer editor: one at most (a device set-up may enable the command
 // again while it is open); registered as EditorWindow, and repainted after
 // a file was loaded, while it lives.
@@ -117,32 +143,6 @@ bool OpenEncrWindow(DialogContext& c, Dialog) {
   Shell& s = c.shell;
   const EncrTableParts parts{s.Ops(), s.State().Files, s.State().Encr, s.Cmd(), s.Engine(), s.Buffers()};
   return RunEncrWindow(parts, c.main);
-}
-
-// What the configuration dialogs need of the main window.
-class ConfigHost final : public ConfigDialogHost {
-public:
-  explicit ConfigHost(DialogContext& c) : c_(c) {}
-  void SetBusyCursor(bool busy) override {
-    if (busy)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  }
-  bool ProgrammerBusy() const override { return c_.shell.Hook().Busy(); }
-
-private:
-  DialogContext& c_;
-};
-
-bool OpenConfig(DialogContext& c, Dialog) {
-  ConfigHost host(c);
-  return RunConfigDialog(c.shell.Engine(), host, &c.main);
-}
-
-bool OpenVoltageBox(DialogContext& c, Dialog) {
-  ConfigHost host(c);
-  return RunVoltageDialog(c.shell.Engine(), host, &c.main);
 }
 
 struct DialogRoute {
