@@ -68,8 +68,8 @@ void BlockMatcher::Feed(std::span<const uint8_t> block, std::vector<uint32_t>& h
   openAddress_ += static_cast<uint32_t>(p);
 }
 
-SearchDialog::SearchDialog(const EditorParts& parts, SearchState& state, SearchKind kind)
-    : parts_(parts), state_(state), kind_(kind) {}
+SearchDialog::SearchDialog(const EditorParts& parts, SearchKind kind)
+    : parts_(parts), state_(parts.editor.Search), kind_(kind) {}
 
 const char* SearchDialog::Template() const { return kind_ == SearchKind::Ascii ? kAsciiTemplate : kBinaryTemplate; }
 

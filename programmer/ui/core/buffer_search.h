@@ -27,7 +27,6 @@
 
 #include "programmer/ui/core/editor_parts.h"
 #include "programmer/ui/core/editor_range_dialogs.h"
-#include "programmer/ui/core/search_state.h"
 
 namespace zolvek {
 
@@ -75,7 +74,8 @@ public:
 
 class SearchDialog {
 public:
-  SearchDialog(const EditorParts& parts, SearchState& state, SearchKind kind);
+  // The search state is the editor's (parts.editor.Search).
+  SearchDialog(const EditorParts& parts, SearchKind kind);
 
   static constexpr const char* kAsciiTemplate = "ASEARCH_BOX";
   static constexpr const char* kBinaryTemplate = "SEARCH_BOX";

@@ -2,7 +2,7 @@
 // the text last entered and the hits a search of a programmer-held buffer
 // remembers, shown again when either search opens. Their range lives with
 // the other editor ranges (OpsState::EditorRanges), which the device
-// selection resets. The application owns one; tests make a fresh one each.
+// selection resets. The editor's state (EditorState::Search) holds it.
 #pragma once
 
 #include <cstddef>

@@ -11,7 +11,6 @@
 #include "programmer/ui/core/data_file_settings.h"
 #include "programmer/ui/core/editor_state.h"
 #include "programmer/ui/core/encr_window_state.h"
-#include "programmer/ui/core/search_state.h"
 
 namespace zolvek {
 
@@ -41,8 +40,7 @@ struct ShellState {
   DataFileSettings Files;
   // What the buffer editor and its dialogs keep between openings.
   EditorState Editor;
-  // The buffer editor's searches, and the table window's view and place.
-  SearchState Search;
+  // The table window's view and place.
   EncrWindowState Encr;
 };
 

@@ -247,12 +247,11 @@ void DumpBox::ShowPercent(int percent, const std::string&) { progress_->setValue
 
 void DumpBox::SetBusyCursor(bool busy) { Busy(busy, busy_); }
 
-bool RunEditorToolDialog(EditorDialog dialog, const EditorParts& parts, SearchState& search, QWidget* owner,
-                         const EditorToolSeams& seams) {
+bool RunEditorToolDialog(EditorDialog dialog, const EditorParts& parts, QWidget* owner, const EditorToolSeams& seams) {
   switch (dialog) {
     case EditorDialog::AsciiSearch:
     case EditorDialog::BinarySearch: {
-      SearchDialog model(parts, search, dialog == EditorDialog::AsciiSearch ? SearchKind::Ascii : SearchKind::Binary);
+      SearchDialog model(parts, dialog == EditorDialog::AsciiSearch ? SearchKind::Ascii : SearchKind::Binary);
       SearchBox box(model, owner);
       box.exec();
       return true;

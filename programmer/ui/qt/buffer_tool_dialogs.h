@@ -4,9 +4,9 @@
 // "Dump To Printer" (START, END, the progress bar 1002); and the printer a
 // dump prints on (Qt PrintSupport).
 //
-// The editor window runs them from its menu through RunEditorToolDialog
-// (the four items "&ASCII", "&Binary", "&1.To Printer", "&2.To File"),
-// modal and owned by the editor.
+// The editor's menu runs them through RunEditorToolDialog (its items
+// "&ASCII", "&Binary", "&1.To Printer", "&2.To File"), modal and owned by
+// the editor.
 #pragma once
 
 #include <QDialog>
@@ -127,7 +127,7 @@ struct EditorToolSeams {
 // The editor's search and dump items: the dialog of one of
 // EditorDialog::AsciiSearch, BinarySearch, DumpToPrinter and DumpToFile,
 // modal over owner; false (nothing shown) for any other.
-bool RunEditorToolDialog(EditorDialog dialog, const EditorParts& parts, SearchState& search, QWidget* owner,
+bool RunEditorToolDialog(EditorDialog dialog, const EditorParts& parts, QWidget* owner,
                          const EditorToolSeams& seams = {});
 
 }  // namespace zolvek

@@ -112,7 +112,7 @@ class HeldSearch : public ::testing::TestWithParam<int32_t> {
 protected:
   HeldSearch() : rig_(GetParam()) { rig_.UseInternalBuffer(); }
   bool Ok(SearchKind kind, const std::string& start, const std::string& end, const std::string& data) {
-    SearchDialog dialog(rig_.Parts(), rig_.search_, kind);
+    SearchDialog dialog(rig_.Parts(), kind);
     return dialog.Ok({start, end, data}, view_);
   }
   EditorToolRig rig_;
@@ -127,7 +127,7 @@ TEST_P(HeldSearch, APatternAcrossABlockEndIsFoundWhereItStarts) {
   rig_.prog_->Log().Clear();
   EXPECT_FALSE(Ok(SearchKind::Binary, "0", "8FFF", "01020304"));
   EXPECT_EQ(view_.hits, (std::vector<uint32_t>{0x7FFE, 0x8100}));
-  EXPECT_EQ(rig_.search_.SearchHits, view_.hits);
+  EXPECT_EQ(rig_.editor_.Search.SearchHits, view_.hits);
   // Two reads: the whole block, then the rest; no byte read twice.
   const auto reads = rig_.Records('D');
   ASSERT_EQ(reads.size(), 2u);
@@ -155,14 +155,14 @@ TEST_P(HeldSearch, EveryHitIsListedAndTheFirstHundredRemembered) {
   rig_.Put(0x100, bytes);
   EXPECT_FALSE(Ok(SearchKind::Binary, "100", "1FFF", "5A"));
   EXPECT_EQ(view_.hits.size(), 150u);
-  ASSERT_EQ(rig_.search_.SearchHits.size(), kRememberedHits);
-  EXPECT_EQ(rig_.search_.SearchHits.back(), 0x100u + 99 * 4);
+  ASSERT_EQ(rig_.editor_.Search.SearchHits.size(), kRememberedHits);
+  EXPECT_EQ(rig_.editor_.Search.SearchHits.back(), 0x100u + 99 * 4);
   // Reopening (after Cancel) lists the remembered hundred, in either search.
-  const SearchDialog ascii(rig_.Parts(), rig_.search_, SearchKind::Ascii);
-  EXPECT_EQ(ascii.OpeningHits(), rig_.search_.SearchHits);
+  const SearchDialog ascii(rig_.Parts(), SearchKind::Ascii);
+  EXPECT_EQ(ascii.OpeningHits(), rig_.editor_.Search.SearchHits);
   // The next OK empties them before anything else.
   EXPECT_FALSE(Ok(SearchKind::Binary, "100", "1FFF", "77"));
-  EXPECT_TRUE(rig_.search_.SearchHits.empty());
+  EXPECT_TRUE(rig_.editor_.Search.SearchHits.empty());
   EXPECT_TRUE(view_.hits.empty());
 }
 
@@ -183,7 +183,7 @@ class SearchDialogTest : public ::testing::Test {
 protected:
   SearchDialogTest() : rig_(kLinkCom) { rig_.UsePcBuffer(); }
   bool Ok(SearchKind kind, const std::string& start, const std::string& end, const std::string& data) {
-    SearchDialog dialog(rig_.Parts(), rig_.search_, kind);
+    SearchDialog dialog(rig_.Parts(), kind);
     return dialog.Ok({start, end, data}, view_);
   }
   uint32_t Start() const { return rig_.ops_.EditorRanges.Start(EditorRangeDialog::AsciiSearch); }
@@ -194,7 +194,7 @@ protected:
 
 TEST_F(SearchDialogTest, OpensWithTheRememberedRangeTextAndHits) {
   rig_.Range(EditorRangeDialog::AsciiSearch, 0x1234, 0xABCDE);
-  SearchDialog ascii(rig_.Parts(), rig_.search_, SearchKind::Ascii);
+  SearchDialog ascii(rig_.Parts(), SearchKind::Ascii);
   EXPECT_STREQ(ascii.Template(), "ASEARCH_BOX");
   EXPECT_STREQ(ascii.Title(), "Search ASCII Data");
   EXPECT_STREQ(ascii.Label(), "ASCII Data:");
@@ -202,7 +202,7 @@ TEST_F(SearchDialogTest, OpensWithTheRememberedRangeTextAndHits) {
   EXPECT_EQ(f.start, "00001234");
   EXPECT_EQ(f.end, "000ABCDE");
   EXPECT_EQ(f.data, "000000");
-  SearchDialog binary(rig_.Parts(), rig_.search_, SearchKind::Binary);
+  SearchDialog binary(rig_.Parts(), SearchKind::Binary);
   EXPECT_STREQ(binary.Template(), "SEARCH_BOX");
   EXPECT_STREQ(binary.Title(), "Search Binary Data");
   EXPECT_STREQ(binary.Label(), "BIN Data:");
@@ -212,7 +212,7 @@ TEST_F(SearchDialogTest, PcMemoryHitsOverlapAndAreListedOnly) {
   rig_.Put(0x20, {0x41, 0x41, 0x41, 0x41});
   EXPECT_FALSE(Ok(SearchKind::Ascii, "0", "FFFFF", "AA"));
   EXPECT_EQ(view_.hits, (std::vector<uint32_t>{0x20, 0x21, 0x22}));
-  EXPECT_TRUE(rig_.search_.SearchHits.empty());
+  EXPECT_TRUE(rig_.editor_.Search.SearchHits.empty());
   EXPECT_TRUE(rig_.status_.texts.empty());  // no activity text, no progress
   EXPECT_TRUE(view_.record.percents.empty());
   EXPECT_TRUE(rig_.Letters().empty());
@@ -246,7 +246,7 @@ TEST_F(SearchDialogTest, ChecksInOrderWithTheirMessages) {
   for (const Case& c : cases) {
     rig_.Range(EditorRangeDialog::AsciiSearch, 0x10, 0x20);
     rig_.Range(EditorRangeDialog::HexSearch, 0x10, 0x20);
-    rig_.search_.SearchText = "000000";
+    rig_.editor_.Search.SearchText = "000000";
     rig_.host_.recorded.Clear();
     EXPECT_FALSE(Ok(c.kind, c.start, c.end, c.data)) << c.what;
     const auto shown = rig_.Shown();
@@ -258,7 +258,7 @@ TEST_F(SearchDialogTest, ChecksInOrderWithTheirMessages) {
     EXPECT_EQ(End(), c.endAfter) << c.what;
     // Both searches share the range.
     EXPECT_EQ(rig_.ops_.EditorRanges.Start(EditorRangeDialog::HexSearch), c.startAfter) << c.what;
-    EXPECT_EQ(rig_.search_.SearchText, c.textAfter) << c.what;
+    EXPECT_EQ(rig_.editor_.Search.SearchText, c.textAfter) << c.what;
   }
   // An empty address field stands for the remembered address.
   rig_.Range(EditorRangeDialog::AsciiSearch, 0x10, 0x20);
@@ -266,17 +266,17 @@ TEST_F(SearchDialogTest, ChecksInOrderWithTheirMessages) {
   EXPECT_EQ(Start(), 0x10u);
   EXPECT_EQ(End(), 0x20u);
   // The text and range of one search open the other.
-  const SearchDialog::Fields f = SearchDialog(rig_.Parts(), rig_.search_, SearchKind::Binary).Opening();
+  const SearchDialog::Fields f = SearchDialog(rig_.Parts(), SearchKind::Binary).Opening();
   EXPECT_EQ(f.data, "zz");
   EXPECT_EQ(f.start, "00000010");
 }
 
 TEST_F(SearchDialogTest, AChosenHitClosesTheDialogAndTheEditorShowsIt) {
   rig_.Put(0x345, {0x99});
-  SearchDialog dialog(rig_.Parts(), rig_.search_, SearchKind::Binary);
+  SearchDialog dialog(rig_.Parts(), SearchKind::Binary);
   EXPECT_FALSE(dialog.Ok({"0", "FFFF", "99"}, view_));
   ASSERT_EQ(view_.hits, (std::vector<uint32_t>{0x345}));
-  rig_.search_.SearchHits = {1, 2, 3};  // as a held search would have left them
+  rig_.editor_.Search.SearchHits = {1, 2, 3};  // as a held search would have left them
   dialog.Select("00000345");
   EXPECT_TRUE(rig_.editor_.EditorJumpPending);
   EXPECT_EQ(rig_.editor_.EditorJumpAddress, 0x345u);
@@ -284,7 +284,7 @@ TEST_F(SearchDialogTest, AChosenHitClosesTheDialogAndTheEditorShowsIt) {
   EXPECT_TRUE(dialog.Ok({"0", "FFFF", "99"}, view_));
   EXPECT_EQ(view_.shows, shows);  // no search ran
   // The next opening lists no hits.
-  EXPECT_TRUE(SearchDialog(rig_.Parts(), rig_.search_, SearchKind::Ascii).OpeningHits().empty());
+  EXPECT_TRUE(SearchDialog(rig_.Parts(), SearchKind::Ascii).OpeningHits().empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The buffer editor's search and dump dialogs and the table window on the
 // simulated programmer in the process, on virtual time: the dialogs' rig
 // (dialog_rig.h) with the transfers, the buffer services, a progress display
-// whose status bar is recorded, the editor's state and the search state; a
+// whose status bar is recorded and the editor's state (with the search's); a
 // view that records the hit list, the progress and the hourglass; and the
 // same with what the table window works on.
 #pragma once
@@ -17,7 +17,6 @@
 #include "programmer/link/config_transfers.h"
 #include "programmer/ui/core/editor_parts.h"
 #include "programmer/ui/core/encr_table.h"
-#include "programmer/ui/core/search_state.h"
 #include "tests/programmer/ui/core/dialog_rig.h"
 #include "tests/support/scratch_dir.h"
 
@@ -98,7 +97,6 @@ public:
   std::unique_ptr<BufferServices> services_;
   RecordingStatus status_;
   EditorState editor_;
-  SearchState search_;
   vx930::testing::ScratchDir folder_{"zolvek_tools"};
 };
 

@@ -1,5 +1,6 @@
 // The search and dump dialogs offscreen: what they show, that OK and the
-// hit list go through their logic, and a dump printed to a PDF file.
+// hit list go through their logic, a dump printed to a PDF file, and a
+// search from the editor's menu.
 #include "programmer/ui/qt/buffer_tool_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "programmer/ui/core/command_table.h"
+#include "programmer/ui/qt/editor_window.h"
 #include "tests/programmer/ui/core/editor_tool_rig.h"
 #include "tests/programmer/ui/qt/window_rig.h"
 
@@ -45,9 +48,9 @@ protected:
 
 TEST_F(ToolDialogs, SearchBoxShowsTheRememberedSearchAndListsHits) {
   rig_.Range(EditorRangeDialog::AsciiSearch, 0x100, 0x1FF);
-  rig_.search_.SearchText = "12ab";
-  rig_.search_.SearchHits = {0x120, 0x1F0};
-  SearchDialog model(rig_.Parts(), rig_.search_, SearchKind::Binary);
+  rig_.editor_.Search.SearchText = "12ab";
+  rig_.editor_.Search.SearchHits = {0x120, 0x1F0};
+  SearchDialog model(rig_.Parts(), SearchKind::Binary);
   SearchBox box(model, nullptr);
   EXPECT_EQ(box.objectName(), "SEARCH_BOX");
   EXPECT_EQ(box.windowTitle(), "Search Binary Data");
@@ -87,7 +90,7 @@ TEST_F(ToolDialogs, SearchBoxShowsTheRememberedSearchAndListsHits) {
 }
 
 TEST_F(ToolDialogs, AsciiSearchTakesAnyCharacter) {
-  SearchDialog model(rig_.Parts(), rig_.search_, SearchKind::Ascii);
+  SearchDialog model(rig_.Parts(), SearchKind::Ascii);
   SearchBox box(model, nullptr);
   EXPECT_EQ(box.objectName(), "ASEARCH_BOX");
   EXPECT_EQ(box.windowTitle(), "Search ASCII Data");
@@ -166,7 +169,7 @@ TEST_F(ToolDialogs, ADumpPrintsToAPdfFileOfPages) {
     EXPECT_EQ(modal->windowTitle(), "Dump To Printer");
     modal->findChild<QPushButton*>("IDOK")->click();
   });
-  EXPECT_TRUE(RunEditorToolDialog(EditorDialog::DumpToPrinter, rig_.Parts(), rig_.search_, nullptr, seams));
+  EXPECT_TRUE(RunEditorToolDialog(EditorDialog::DumpToPrinter, rig_.Parts(), nullptr, seams));
   EXPECT_EQ(PdfPages(pdf), 1);
   EXPECT_EQ(rig_.Messages(), (std::vector<std::string>{"Dump to Printer OK"}));
 
@@ -174,13 +177,13 @@ TEST_F(ToolDialogs, ADumpPrintsToAPdfFileOfPages) {
   QFile::remove(pdf);
   seams.printer = [](QPrinter&) { return false; };
   OnNextModal([](QWidget* modal) { modal->findChild<QPushButton*>("IDOK")->click(); });
-  EXPECT_TRUE(RunEditorToolDialog(EditorDialog::DumpToPrinter, rig_.Parts(), rig_.search_, nullptr, seams));
+  EXPECT_TRUE(RunEditorToolDialog(EditorDialog::DumpToPrinter, rig_.Parts(), nullptr, seams));
   EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST_F(ToolDialogs, TheEditorsOtherItemsAreNotTheirs) {
   for (EditorDialog d : {EditorDialog::Fill, EditorDialog::Jump, EditorDialog::CalcSum})
-    EXPECT_FALSE(RunEditorToolDialog(d, rig_.Parts(), rig_.search_, nullptr));
+    EXPECT_FALSE(RunEditorToolDialog(d, rig_.Parts(), nullptr));
   // The searches open on their templates.
   for (auto [d, name] :
        {std::pair{EditorDialog::AsciiSearch, "ASEARCH_BOX"}, {EditorDialog::BinarySearch, "SEARCH_BOX"}}) {
@@ -189,9 +192,56 @@ TEST_F(ToolDialogs, TheEditorsOtherItemsAreNotTheirs) {
       seen = modal->objectName();
       modal->close();
     });
-    EXPECT_TRUE(RunEditorToolDialog(d, rig_.Parts(), rig_.search_, nullptr));
+    EXPECT_TRUE(RunEditorToolDialog(d, rig_.Parts(), nullptr));
     EXPECT_EQ(seen, name);
   }
+}
+
+}  // namespace
+}  // namespace zolvek::testing
+
+namespace zolvek::testing {
+namespace {
+
+// From the main window's editor, over the programmer's buffer on COM: the
+// editor's "&Binary" finds a pattern there, and the chosen hit shows on the
+// editor's fourth row.
+TEST(ToolDialogsInEditor, TheEditorsSearchShowsTheChosenHit) {
+  WindowRig r;
+  MainWnd& w = r.Start();
+  w.show();
+  ASSERT_TRUE(r.rig_.ops_.BufferKind.IsInternal());
+  r.rig_.prog_->Access([](sim::programmer::Engine& e) {
+    const uint8_t pattern[] = {0xDE, 0xAD, 0xBE, 0xEF};
+    std::copy(std::begin(pattern), std::end(pattern), e.InternalBuffer().begin() + 0x7FFE);
+  });
+  r.rig_.ops_.EditorRanges.start[static_cast<std::size_t>(EditorRangeDialog::AsciiSearch)] = 0;
+  r.rig_.ops_.EditorRanges.end[static_cast<std::size_t>(EditorRangeDialog::AsciiSearch)] = 0xFFFF;
+  w.MenuAction(cmd::Edit)->trigger();
+  auto* editor = w.findChild<EditorWnd*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(editor, nullptr);
+  for (int i = 0; i < 100 && editor->Model().Pending(); ++i) QTest::qWait(2);
+
+  QStringList hits;
+  OnNextModal([&](QWidget* modal) {
+    auto* box = dynamic_cast<SearchBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->objectName(), "SEARCH_BOX");
+    box->DataField()->setText("DEADBEEF");
+    box->accept();
+    for (int i = 0; i < box->Hits()->count(); ++i) hits << box->Hits()->item(i)->text();
+    if (box->Hits()->count() == 0) return box->reject();
+    box->Hits()->item(0)->setSelected(true);
+    box->accept();
+  });
+  editor->MenuAction(1043)->trigger();
+  EXPECT_EQ(hits, QStringList{"00007FFE"});
+  for (int i = 0; i < 100 && editor->Model().Pending(); ++i) QTest::qWait(2);
+  const GridView& v = editor->Model().Grid().View();
+  EXPECT_EQ(v.TopRow, 0x7FFEu / 16 - 3);
+  EXPECT_EQ(v.CaretRow, 3);
+  EXPECT_EQ(v.CaretColumn, 14 * 3);
+  editor->close();
 }
 
 }  // namespace
