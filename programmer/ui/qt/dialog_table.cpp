@@ -1,7 +1,6 @@
 #include "programmer/ui/qt/dialog_table.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QPointer>
 #include <array>
 
@@ -24,6 +23,7 @@
 #include "programmer/ui/qt/range_dialog.h"
 #include "programmer/ui/qt/signature_box.h"
 #include "programmer/ui/qt/simple_box.h"
+#include "programmer/ui/qt/wait_cursor.h"
 
 namespace zolvek {
 
@@ -51,12 +51,7 @@ class SetUpHost final : public DeviceDialogHost, public RangeDialogHost {
 public:
   explicit SetUpHost(DialogContext& c) : c_(c) {}
   StatusPanelSink* Panel() override { return c_.main.Panel() ? &c_.shell.Panel() : nullptr; }
-  void SetBusyCursor(bool busy) override {
-    if (busy)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  }
+  void SetBusyCursor(bool busy) override { cursor_.Set(busy); }
   const DriverImageSource& DriverImages() override { return c_.shell.Images(); }
   Progress& DriverProgress() override { return c_.shell.Prog(); }
   std::optional<ScreenPoint> StatusPanelTopLeft() override {
@@ -68,6 +63,7 @@ public:
 
 private:
   DialogContext& c_;
+  WaitCursor cursor_;
 };
 
 // What the operation dialogs need of the main window: the hourglass, the
@@ -75,12 +71,7 @@ private:
 class OperationHost final : public OperationDialogHost {
 public:
   explicit OperationHost(DialogContext& c) : c_(c) {}
-  void SetBusyCursor(bool busy) override {
-    if (busy)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  }
+  void SetBusyCursor(bool busy) override { cursor_.Set(busy); }
   StatusPanelSink* Panel() override { return c_.main.Panel() ? &c_.shell.Panel() : nullptr; }
   SoundSink* Sound() override { return &sounds_; }
   bool Busy() override { return c_.shell.Hook().Busy(); }
@@ -88,6 +79,7 @@ public:
 private:
   DialogContext& c_;
   MessageSounds sounds_;
+  WaitCursor cursor_;
 };
 
 using OperationEntry = bool (*)(OperationEngine&, OperationDialogHost&, QWidget*);
@@ -144,16 +136,12 @@ bool OpenEditStruct(DialogContext& c, Dialog) {
 class ConfigHost final : public ConfigDialogHost {
 public:
   explicit ConfigHost(DialogContext& c) : c_(c) {}
-  void SetBusyCursor(bool busy) override {
-    if (busy)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  }
+  void SetBusyCursor(bool busy) override { cursor_.Set(busy); }
   bool ProgrammerBusy() const override { return c_.shell.Hook().Busy(); }
 
 private:
   DialogContext& c_;
+  WaitCursor cursor_;
 };
 
 bool OpenConfig(DialogContext& c, Dialog) {

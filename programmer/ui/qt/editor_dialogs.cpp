@@ -1,6 +1,5 @@
 #include "programmer/ui/qt/editor_dialogs.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,9 +28,7 @@ EditorRangeBox::EditorRangeBox(const char* templateName, const char* title, QWid
   grid_ = new QGridLayout(this);
 }
 
-EditorRangeBox::~EditorRangeBox() {
-  while (busy_ > 0) SetBusyCursor(false);
-}
+EditorRangeBox::~EditorRangeBox() = default;
 
 QLineEdit* EditorRangeBox::Field(int id) const {
   const auto it = fields_.find(id);
@@ -89,15 +86,7 @@ void EditorRangeBox::ShowPercent(int percent, const std::string&) {
   if (progress_) progress_->setValue(percent);
 }
 
-void EditorRangeBox::SetBusyCursor(bool busy) {
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++busy_;
-  } else if (busy_ > 0) {
-    QApplication::restoreOverrideCursor();
-    --busy_;
-  }
-}
+void EditorRangeBox::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
 FillBox::FillBox(FillDialog& model, QWidget* parent)
     : EditorRangeBox(FillDialog::kTemplate, FillDialog::kTitle, parent), model_(model) {
