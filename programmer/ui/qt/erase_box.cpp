@@ -9,7 +9,7 @@
 
 namespace zolvek {
 
-EraseBox::EraseBox(OperationDialog& model, const char* setupText, std::function<void()> setup, QWidget* parent)
+EraseBox::EraseBox(OperationDialog& model, const char* setupText, Setup setup, QWidget* parent)
     : OperationBox(model, "ERASEBOX", parent) {
   MakeControls("Run", true, 1, 24, 24);
   setup_ = new QPushButton(setupText, this);
@@ -19,7 +19,7 @@ EraseBox::EraseBox(OperationDialog& model, const char* setupText, std::function<
   if (setup)
     connect(setup_, &QPushButton::clicked, this, [this, setup] {
       PollTimer().stop();
-      setup();
+      setup(this);
       PollTimer().start();
     });
   auto* grid = new QGridLayout(this);
@@ -64,28 +64,16 @@ void SectorBoxDialog::accept() {
 }
 
 bool RunEraseDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  EraseDialog model(engine, host);
-  model.Open();
-  EraseBox box(model, "Block Setup", {}, parent);
-  box.exec();
-  return true;
+  return RunOperationBox<EraseDialog, EraseBox>(engine, host, parent, "Block Setup", EraseBox::Setup());
 }
 
 bool RunBlockEraseDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  BlockEraseDialog model(engine, host);
-  model.Open();
-  EraseBox* shown = nullptr;
-  EraseBox box(
-      model, "Block Setup",
-      [&] {
-        SectorBox sectors(engine.Ops());
-        SectorBoxDialog dialog(sectors, shown);
-        dialog.exec();
-      },
-      parent);
-  shown = &box;
-  box.exec();
-  return true;
+  const auto sectors = [&engine](QWidget* over) {
+    SectorBox model(engine.Ops());
+    SectorBoxDialog dialog(model, over);
+    dialog.exec();
+  };
+  return RunOperationBox<BlockEraseDialog, EraseBox>(engine, host, parent, "Block Setup", EraseBox::Setup(sectors));
 }
 
 }  // namespace zolvek

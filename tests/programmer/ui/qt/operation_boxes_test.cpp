@@ -250,9 +250,11 @@ TEST_F(OperationBoxesTest, BlockSetupOpensTheSectorBoxAndItsOkNeedsABlock) {
   OperationEngine engine(*rig.commands_, rig.ops_, rig.progress_, guard_.keys);
   BlockEraseDialog model(engine, rig.host_);
   model.Open();
-  EraseBox box(model, "Block Setup", [&] {
+  QWidget* setupOver = nullptr;
+  EraseBox box(model, "Block Setup", [&](QWidget* over) {
+    setupOver = over;
     SectorBox sectors(rig.ops_);
-    SectorBoxDialog dialog(sectors, &box);
+    SectorBoxDialog dialog(sectors, over);
     EXPECT_EQ(dialog.objectName(), "SECTORBOX");
     EXPECT_EQ(dialog.windowTitle(), "Block Setup");
     EXPECT_EQ(dialog.Box(4)->text(), "Block4 (C000-FFFF)");
@@ -267,6 +269,7 @@ TEST_F(OperationBoxesTest, BlockSetupOpensTheSectorBoxAndItsOkNeedsABlock) {
   EXPECT_TRUE(box.SetupButton()->isEnabled());
   EXPECT_EQ(box.SetupButton()->objectName(), "ctl1098");
   box.SetupButton()->click();
+  EXPECT_EQ(setupOver, &box);  // the set-up dialog opens over the erase box
   EXPECT_EQ(rig.ops_.SelectedBlocks, 0x04);
   EXPECT_EQ(rig.ops_.PartialBlockMode, 1);
 }
