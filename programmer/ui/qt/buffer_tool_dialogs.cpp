@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/file_format_dialog.h"
 #include "programmer/ui/qt/number_filters.h"
 
@@ -24,11 +25,7 @@ namespace {
 constexpr int kPrintPointSize = 10;
 
 std::pair<QPushButton*, QPushButton*> OkCancel(QDialog* dialog) {
-  auto* ok = new QPushButton("OK", dialog);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancel", dialog);
-  cancel->setObjectName("IDCANCEL");
+  auto [ok, cancel] = MakeOkCancel(dialog);
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return {ok, cancel};

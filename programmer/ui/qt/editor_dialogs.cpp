@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "programmer/ui/qt/buffer_tool_dialogs.h"
+#include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/number_filters.h"
 
 namespace zolvek {
@@ -67,11 +68,9 @@ void EditorRangeBox::Finish(bool progress) {
     progress_->setTextVisible(false);
     grid_->addWidget(progress_, row++, 0, 1, 2);
   }
-  ok_ = new QPushButton("OK", this);
-  ok_->setObjectName("IDOK");
-  ok_->setDefault(true);
-  cancel_ = new QPushButton("Cancel", this);
-  cancel_->setObjectName("IDCANCEL");
+  const OkCancelButtons made = MakeOkCancel(this);
+  ok_ = made.ok;
+  cancel_ = made.cancel;
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ok_);

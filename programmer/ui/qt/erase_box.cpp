@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/text_field_view.h"
 
 namespace zolvek {
@@ -45,11 +46,7 @@ SectorBoxDialog::SectorBoxDialog(SectorBox& model, QWidget* parent) : QDialog(pa
     grid->addWidget(box, i % 8, i / 8);
     boxes_[static_cast<std::size_t>(i)] = box;
   }
-  auto* ok = new QPushButton("OK", this);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  auto* close = new QPushButton("Close", this);
-  close->setObjectName("IDCANCEL");
+  auto [ok, close] = MakeOkCancel(this, "Close");
   connect(ok, &QPushButton::clicked, this, &SectorBoxDialog::accept);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/erase_box.h"
 #include "programmer/ui/qt/text_field_view.h"
 
@@ -16,11 +17,9 @@ namespace zolvek {
 namespace {
 
 QHBoxLayout* OkClose(QDialog* dialog, QPushButton*& ok) {
-  ok = new QPushButton("OK", dialog);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  auto* close = new QPushButton("Close", dialog);
-  close->setObjectName("IDCANCEL");
+  const OkCancelButtons okClose = MakeOkCancel(dialog, "Close");
+  ok = okClose.ok;
+  auto* close = okClose.cancel;
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
   auto* row = new QHBoxLayout;
