@@ -90,12 +90,17 @@ TEST_P(VoltageTest, OkKeepsWhatIsInRangeAndSendsAllFour) {
 }
 
 TEST_P(VoltageTest, AFailedReadKeepsTheValuesAFailedWriteSaysSo) {
-  rig_.ops_.VoltageSettings = {100, 101, 102, 3};
-  rig_.prog_->AddFault(Fault("I@2:silent"));
-  auto dialog = Open();
-  EXPECT_EQ(rig_.ops_.VoltageSettings, (Volts{100, 101, 102, 3}));
-  EXPECT_EQ(State(*dialog, 1403), "003");
-  rig_.prog_->ClearFaults();
+  // The programmer goes quiet, or one setting's byte never comes.
+  std::unique_ptr<ConfigDialog> dialog;
+  for (const char* fault : {"I@2:silent", "I@4#1:drop"}) {
+    SCOPED_TRACE(fault);
+    rig_.ops_.VoltageSettings = {100, 101, 102, 3};
+    rig_.prog_->AddFault(Fault(fault));
+    dialog = Open();
+    EXPECT_EQ(rig_.ops_.VoltageSettings, (Volts{100, 101, 102, 3}));
+    EXPECT_EQ(State(*dialog, 1403), "003");
+    rig_.prog_->ClearFaults();
+  }
 
   rig_.prog_->PullCable();
   dialog->Click(ctl::kOk);
