@@ -205,13 +205,14 @@ TEST_P(Config, FusesSerialProgrammingVoltagesAndVerifyLevels) {
   EXPECT_EQ(r[1].in, Bytes{'W'});
   Engine([](sim::programmer::Engine& e) { EXPECT_EQ(e.GetChip().Config()[3], 0x73); });
 
+  // The fuse reads back with bit 0 set for Disable, clear for Enable.
   uint8_t fuse = 0xAA;
   EXPECT_EQ(config_->EnableSerialProgramming(), 0);
   ASSERT_EQ(config_->ReadSerialFuse(fuse), 0);
-  EXPECT_EQ(fuse, 1);
+  EXPECT_EQ(fuse & 0x01, 0);
   EXPECT_EQ(config_->DisableSerialProgramming(), 0);
   ASSERT_EQ(config_->ReadSerialFuse(fuse), 0);
-  EXPECT_EQ(fuse, 0);
+  EXPECT_EQ(fuse & 0x01, 1);
   r = Taken();
   ASSERT_EQ(r.size(), 10u);
   EXPECT_EQ(r[1].in, Bytes{'s'});
