@@ -60,6 +60,7 @@ inline constexpr std::size_t kEditorRangeDialogs = 9;
 struct EditorRangeDefaults {
   std::array<uint32_t, kEditorRangeDialogs> start{};
   std::array<uint32_t, kEditorRangeDialogs> end{};
+  uint32_t moveDest = 0;  // Move's destination
   uint32_t Start(EditorRangeDialog d) const { return start[static_cast<std::size_t>(d)]; }
   uint32_t End(EditorRangeDialog d) const { return end[static_cast<std::size_t>(d)]; }
 };

@@ -1,6 +1,8 @@
 #include "programmer/ui/qt/dialog_table.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <array>
 
 #include "platform/messages.h"
@@ -11,6 +13,7 @@
 #include "programmer/ui/qt/config_dialogs.h"
 #include "programmer/ui/qt/device_box.h"
 #include "programmer/ui/qt/device_dialog.h"
+#include "programmer/ui/qt/editor_window.h"
 #include "programmer/ui/qt/io_def_box.h"
 #include "programmer/ui/qt/main_wnd.h"
 #include "programmer/ui/qt/range_dialog.h"
@@ -111,6 +114,30 @@ bool OpenVoltageBox(DialogContext& c, Dialog) {
   return RunVoltageDialog(c.shell.Engine(), host, &c.main);
 }
 
+// The buffer editor: one at most (a device set-up may enable the command
+// again while it is open); registered as EditorWindow, and repainted after
+// a file was loaded, while it lives.
+bool OpenEditor(DialogContext& c, Dialog) {
+  MainWnd& main = c.main;
+  if (auto* open = main.findChild<EditorWnd*>(QString(), Qt::FindDirectChildrenOnly)) {
+    open->activateWindow();
+    return true;
+  }
+  Shell& s = c.shell;
+  const EditorParts parts{s.Ops(), s.Link(), s.Transfers(), s.Buffers(), s.Prog(), s.State().Editor};
+  EditorWnd* editor = OpenEditorWindow(parts, &main, [&main](bool enabled) {
+    if (QAction* item = main.MenuAction(kEditBufferCommand)) item->setEnabled(enabled);
+    if (!enabled) return;
+    main.SetEditorWindow(nullptr);
+    main.FileHost().SetEditorRepaint({});
+  }, [&s] { return s.Hook().Pumping() || s.Ops().OperationBusy != 0; });
+  main.SetEditorWindow(editor);
+  main.FileHost().SetEditorRepaint([weak = QPointer<EditorWnd>(editor)] {
+    if (weak) weak->RepaintBuffer();
+  });
+  return true;
+}
+
 struct DialogRoute {
   Dialog dialog;
   DialogOpener open;
@@ -122,7 +149,7 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::SaveFile, OpenSaveFile},
     {Dialog::LoadJob, NotBuiltYet},
     {Dialog::SaveJob, NotBuiltYet},
-    {Dialog::Editor, NotBuiltYet},
+    {Dialog::Editor, OpenEditor},
     {Dialog::MfrTypeBox, OpenMfrTypeBox},
     {Dialog::ReadBox, NotBuiltYet},
     {Dialog::VerifyBox, NotBuiltYet},

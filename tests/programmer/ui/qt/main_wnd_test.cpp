@@ -82,7 +82,7 @@ TEST(MainWnd, CommandsNotBuiltYetSayIt) {
   MainWnd& w = r.Start();
   r.rig_.ForgetLog();
   const std::pair<int, const char*> cases[] = {
-      {cmd::Read, "Read Device"}, {cmd::Program, "Program Device"}, {cmd::Edit, "Editor"},
+      {cmd::Read, "Read Device"}, {cmd::Program, "Program Device"}, {cmd::Verify, "Verify Device"},
       {cmd::Auto, "Auto function"}, {cmd::Lock, "Boot Lockout"},    {cmd::LoadJob, "Load Job File"},
   };
   for (const auto& [id, caption] : cases) {
