@@ -16,6 +16,11 @@ std::array<uint8_t, 5> ConfigBlockHeader(const DeviceTypeRecord& device) {
   return {0, 0xF8, 0xFF, 3, 1};
 }
 
+// The first n configuration registers (95 ...).
+std::span<const uint8_t> ConfigRegisters(int n) {
+  return std::span(reg::kConfigBytes).first(static_cast<std::size_t>(n));
+}
+
 void ShowTableError(const char* caption) {
   platform::Messages().Show({"ERROR", caption, platform::Buttons::Ok, platform::Icon::Error});
 }
@@ -78,7 +83,7 @@ int ConfigTransfers::ReadRegisters(std::span<const uint8_t> numbers, std::array<
 int ConfigTransfers::GetConfigRegisters(const DeviceTypeRecord& device, uint32_t curFamily,
                                         std::array<uint8_t, 4>& configBytes) {
   if (IsBlockConfigDevice(device.driverId)) return ReadConfigBlock(device, configBytes);
-  return ReadRegisters(std::span(reg::kConfigBytes).first(static_cast<std::size_t>(ConfigRegisterCount(curFamily))), configBytes);
+  return ReadRegisters(ConfigRegisters(ConfigRegisterCount(curFamily)), configBytes);
 }
 
 int ConfigTransfers::SetConfigRegisters(const DeviceTypeRecord& device, uint32_t curFamily,
@@ -122,8 +127,7 @@ int ConfigTransfers::ReadDeviceConfig(const DeviceTypeRecord& device, uint32_t c
   st.LinkStatus = commands_.Operate(kOpReadConfig);
   if (st.LinkStatus != kStatusOk) return 1;
   commands_.Reply(reply_wait::kConfigOperation);  // its value is not looked at
-  return ReadRegisters(std::span(reg::kConfigBytes).first(static_cast<std::size_t>(DeviceConfigRegisterCount(curFamily))),
-                       configBytes);
+  return ReadRegisters(ConfigRegisters(DeviceConfigRegisterCount(curFamily)), configBytes);
 }
 
 int ConfigTransfers::ProgramDeviceConfig() {

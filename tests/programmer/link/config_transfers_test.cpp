@@ -139,8 +139,8 @@ TEST_P(Config, ARegisterThatDoesNotAnswerFailsTheReadAndLeavesTheCallersBytes) {
     const char* letters;  // what went out: the same as a read that works
   };
   const Case cases[] = {
-      {"device configuration", "I@4#1:drop",
-       [&] { return config_->ReadDeviceConfig(Device(1, 0x13), 0x13, bytes); }, "PIIII"},
+      {"device configuration", "I@4#1:drop", [&] { return config_->ReadDeviceConfig(Device(1, 0x13), 0x13, bytes); },
+       "PIIII"},
       {"configuration registers", "I@3#1:drop",
        [&] { return config_->GetConfigRegisters(Device(1, 0x00), 0x00, bytes); }, "III"},
       {"serial fuse", "I#1:drop", [&] { return config_->ReadSerialFuse(fuse); }, "BPI"},
