@@ -82,8 +82,8 @@ TEST(MainWnd, CommandsNotBuiltYetSayIt) {
   MainWnd& w = r.Start();
   r.rig_.ForgetLog();
   const std::pair<int, const char*> cases[] = {
-      {cmd::Read, "Read Device"}, {cmd::Program, "Program Device"}, {cmd::Verify, "Verify Device"},
-      {cmd::Auto, "Auto function"}, {cmd::Lock, "Boot Lockout"},    {cmd::LoadJob, "Load Job File"},
+      {cmd::Auto, "Auto function"},
+      {cmd::LoadJob, "Load Job File"},
   };
   for (const auto& [id, caption] : cases) {
     r.rig_.shown_.Clear();
@@ -94,7 +94,7 @@ TEST(MainWnd, CommandsNotBuiltYetSayIt) {
   }
   // A tool button does the same; a grayed command does nothing.
   r.rig_.shown_.Clear();
-  w.ButtonAction(cmd::Blank)->trigger();
+  w.ButtonAction(cmd::Auto)->trigger();
   EXPECT_EQ(r.rig_.shown_.LastText(), "This command is not built yet.");
   r.rig_.shown_.Clear();
   w.MenuAction(cmd::Erase)->trigger();
@@ -177,24 +177,36 @@ TEST(MainWnd, KeysFollowTheDevice) {
   w.activateWindow();
   QApplication::setActiveWindow(&w);
   r.rig_.shown_.Clear();
+  // Every dialog the keys open is recorded and closed.
+  QStringList opened;
+  QTimer closer;
+  closer.setInterval(5);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    opened << modal->windowTitle();
+    modal->close();
+  });
+  closer.start();
   QTest::keyClick(&w, Qt::Key_P);
+  // The main window is the active one again once the dialog has gone.
+  QApplication::setActiveWindow(&w);
   QTest::keyClick(&w, Qt::Key_V, Qt::ShiftModifier);
+  QApplication::setActiveWindow(&w);
   // N (encryption) is grayed for this device; F8: this device has no ID check.
   QTest::keyClick(&w, Qt::Key_N);
   QTest::keyClick(&w, Qt::Key_F8);
-  const auto shown = r.rig_.shown_.Shown();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].caption, "Program Device");
-  EXPECT_EQ(shown[1].caption, "Verify Device");
+  EXPECT_EQ(opened, (QStringList{"Program Device", "Verify Device"}));
+  EXPECT_TRUE(r.rig_.shown_.Shown().empty());
   // Not while the buffer editor is the active window.
   QWidget editor;
   editor.show();
   QApplication::setActiveWindow(&editor);
   w.SetEditorWindow(&editor);
-  r.rig_.shown_.Clear();
+  opened.clear();
   EXPECT_EQ(w.Active(), ActiveWindow::Editor);
-  r.S().Dispatch().Accelerator('P', w.Active());
-  EXPECT_TRUE(r.rig_.shown_.Shown().empty());
+  EXPECT_FALSE(r.S().Dispatch().Accelerator('P', w.Active()));
+  EXPECT_TRUE(opened.empty());
   w.SetEditorWindow(nullptr);
 }
 
