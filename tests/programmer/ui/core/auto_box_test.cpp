@@ -4,6 +4,8 @@
 // serial-number dialog is open) and Close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/programmer/ui/core/auto_rig.h"
 
 namespace zolvek::testing {
@@ -331,8 +333,8 @@ TEST_F(AutoBoxTest, Family19ProgramsTheOneBitItsSelectionNames) {
     for (int id : c.ticked) box.SetChecked(id, true);
     box.Run();
     EXPECT_EQ(rig_.Transcript(), c.transcript);
-    EXPECT_EQ(std::count(rig_.Results().begin(), rig_.Results().end(), '\n') + 1,
-              static_cast<long>(c.ticked.size()))
+    const std::string results = rig_.Results();
+    EXPECT_EQ(std::count(results.begin(), results.end(), '\n') + 1, static_cast<long>(c.ticked.size()))
         << "every selected step shows its line";
   }
 }
