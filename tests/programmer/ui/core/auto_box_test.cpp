@@ -363,8 +363,13 @@ TEST_F(AutoBoxTest, TheClockModeIsCheckedWhereverItIsProgrammed) {
 }
 
 TEST_F(AutoBoxTest, AMarginVerifyDrawsBothLevels) {
-  constexpr std::pair<uint32_t, uint32_t> kW78E354{9, 2};  // verify profile 2
-  rig_.Start(kW78E354, [](sim::programmer::ChipParams& chip) { chip.weakAtLowSupply = 0x33; });
+  constexpr std::pair<uint32_t, uint32_t> kW78E354{9, 2};
+  // Profile 1 verifies at 0x7D, then at 0x44: the weak cell fails the second.
+  rig_.Start(kW78E354, [](sim::programmer::ChipParams& chip) {
+    chip.weakAtLowSupply = 0x33;
+    chip.lowSupplyBelow = 0x50;
+  });
+  rig_.ops_.CurVerifyProfile = 1;
   rig_.UsePcMemory();
   for (uint32_t i = 0; i < 0x4000; ++i) rig_.ops_.PcBuffer[i] = static_cast<uint8_t>(i);
   AutoBox& box = rig_.Open(AutoProcedure::General);
