@@ -207,8 +207,18 @@ bool CCmdSet::WaitReady() {
     uint8_t status = 0;
     if (!BusyCheck(status)) return false;
     if (status == stReady) return true;
-    if (platform::ElapsedSince(start) >= kBusyPollLimitMs) return false;
+    if (platform::ElapsedSince(start) >= kBusyPollLimitMs) {
+      notReady_ = true;
+      return false;
+    }
+    if (betweenPolls_) betweenPolls_();
   }
+}
+
+template <class Request, class Fetch>
+bool CCmdSet::TwoPhase(Request&& request, Fetch&& fetch) {
+  notReady_ = false;
+  return request() && WaitReady() && fetch();
 }
 
 // ---- request shapes --------------------------------------------------------
@@ -305,7 +315,9 @@ bool CCmdSet::ClearBrkPnt() { return Simple(icClearBrkPnt, 0, 0, 2, true); }
 
 // ---- SFR block ---------------------------------------------------------------
 
-bool CCmdSet::RxSFR(std::span<uint8_t, kSfrBlockSize> out) { return ReqSFR() && WaitReady() && FetchSFR(out); }
+bool CCmdSet::RxSFR(std::span<uint8_t, kSfrBlockSize> out) {
+  return TwoPhase([&] { return ReqSFR(); }, [&] { return FetchSFR(out); });
+}
 
 bool CCmdSet::ReqSFR() { return Simple(icReqSFR, 0, 0, 2, false); }
 
@@ -317,7 +329,9 @@ bool CCmdSet::TxSFR(std::span<const uint8_t> bytes) { return BlockShort(icTxSFR,
 
 // ---- internal RAM ------------------------------------------------------------
 
-bool CCmdSet::RxInRAM(Block out, uint8_t s) { return ReqInRAM(s) && WaitReady() && FetchInRAM(out); }
+bool CCmdSet::RxInRAM(Block out, uint8_t s) {
+  return TwoPhase([&] { return ReqInRAM(s); }, [&] { return FetchInRAM(out); });
+}
 
 bool CCmdSet::ReqInRAM(uint8_t s) { return SingleShort(icReqInRAM, 0, s); }
 
@@ -329,7 +343,9 @@ bool CCmdSet::TxInRAM(uint16_t address, ConstBlock bytes) {
 
 // ---- 1 KB RAM ----------------------------------------------------------------
 
-bool CCmdSet::Rx1kRAM(Block out, uint16_t address) { return Req1kRAM(address) && WaitReady() && Fetch1kRAM(out); }
+bool CCmdSet::Rx1kRAM(Block out, uint16_t address) {
+  return TwoPhase([&] { return Req1kRAM(address); }, [&] { return Fetch1kRAM(out); });
+}
 
 bool CCmdSet::Req1kRAM(uint16_t address) { return SingleShort(icReq1kRAM, Hi(address), Lo(address)); }
 
@@ -371,20 +387,20 @@ bool CCmdSet::FetchExRAMList(std::span<uint8_t> out, std::size_t n) {
 }
 
 bool CCmdSet::RxInRAMList(std::span<const uint8_t> addresses, std::span<uint8_t> out, std::size_t n) {
-  // Checked before anything is sent, so that a fetch that cannot be taken
-  // never leaves a request behind on the board.
-  if (out.size() < n) return false;
-  return ReqInRAMList(addresses, n) && WaitReady() && FetchInRAMList(out, n);
+  // The buffer is checked before anything is sent, so that a fetch that
+  // cannot be taken never leaves a request behind on the board.
+  return TwoPhase([&] { return out.size() >= n && ReqInRAMList(addresses, n); },
+                  [&] { return FetchInRAMList(out, n); });
 }
 
 bool CCmdSet::Rx1kRAMList(std::span<const uint8_t> addresses, std::span<uint8_t> out, std::size_t n) {
-  if (out.size() < n) return false;
-  return Req1kRAMList(addresses, n) && WaitReady() && Fetch1kRAMList(out, n);
+  return TwoPhase([&] { return out.size() >= n && Req1kRAMList(addresses, n); },
+                  [&] { return Fetch1kRAMList(out, n); });
 }
 
 bool CCmdSet::RxExRAMList(std::span<const uint8_t> addresses, std::span<uint8_t> out, std::size_t n) {
-  if (out.size() < n) return false;
-  return ReqExRAMList(addresses, n) && WaitReady() && FetchExRAMList(out, n);
+  return TwoPhase([&] { return out.size() >= n && ReqExRAMList(addresses, n); },
+                  [&] { return FetchExRAMList(out, n); });
 }
 
 // ---- program download ----------------------------------------------------------
@@ -419,7 +435,9 @@ bool CCmdSet::RxROMBlock(uint16_t address, Block out) {
   return true;
 }
 
-bool CCmdSet::RxExRAM(Block out, uint16_t address) { return ReqExRAM(address) && WaitReady() && FetchExRAM(out); }
+bool CCmdSet::RxExRAM(Block out, uint16_t address) {
+  return TwoPhase([&] { return ReqExRAM(address); }, [&] { return FetchExRAM(out); });
+}
 
 bool CCmdSet::ReqExRAM(uint16_t address) { return SingleShort(icReqExRAM, Hi(address), Lo(address)); }
 
@@ -431,7 +449,9 @@ bool CCmdSet::TxExRAM(uint16_t address, ConstBlock bytes) {
 
 bool CCmdSet::TxLockBits(uint8_t v) { return Simple(icTxLockBits, v, 0, 3, false); }
 
-bool CCmdSet::RxLockBits(uint8_t& value) { return ReqLockBits() && WaitReady() && FetchLockBits(value); }
+bool CCmdSet::RxLockBits(uint8_t& value) {
+  return TwoPhase([&] { return ReqLockBits(); }, [&] { return FetchLockBits(value); });
+}
 
 bool CCmdSet::ReqLockBits() { return SingleShort(icReqLockBits, 0, 0); }
 
@@ -445,7 +465,9 @@ bool CCmdSet::FetchLockBits(uint8_t& value) {
   return true;
 }
 
-bool CCmdSet::RxSignature(std::span<uint8_t, 3> out) { return ReqSignature() && WaitReady() && FetchSignature(out); }
+bool CCmdSet::RxSignature(std::span<uint8_t, 3> out) {
+  return TwoPhase([&] { return ReqSignature(); }, [&] { return FetchSignature(out); });
+}
 
 bool CCmdSet::ReqSignature() { return SingleShort(icReqSignature, 0, 0); }
 

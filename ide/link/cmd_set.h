@@ -35,7 +35,9 @@
 // Two-phase reads send a request, poll the busy check until the board is
 // ready and then fetch. The poll is bounded by time alone: it gives up when
 // the board has not been ready for kBusyPollLimitMs, however many busy
-// answers a fast line brought meanwhile.
+// answers a fast line brought meanwhile. NotReady tells a read that failed
+// so from one the link failed, and a hook called between the busy checks
+// lets the GUI thread repaint while it waits.
 //
 // Lists, blocks, breakpoints and the SFR block are checked against what the
 // length byte and the caller's buffers can hold; an oversized request is
@@ -45,6 +47,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -78,6 +81,13 @@ public:
   bool CheckReply(const uint8_t* reply, std::size_t received) const;
   // Two passes of request and up to two reads; status is stBusy or stReady.
   bool BusyCheck(uint8_t& status);
+
+  // The last two-phase read failed because the board answered busy until
+  // the poll's bound.
+  bool NotReady() const { return notReady_; }
+  // Called after each busy answer of a two-phase read's poll, on the thread
+  // that reads. Empty: none.
+  void SetReadyWait(std::function<void()> betweenPolls) { betweenPolls_ = std::move(betweenPolls); }
 
   // Run control.
   bool ResetICE();
@@ -174,6 +184,9 @@ private:
   bool BlockSend(const IceFrame& frame, Reply& reply, std::size_t n);
   // The busy poll of a two-phase read.
   bool WaitReady();
+  // request, the busy poll, fetch: a two-phase read.
+  template <class Request, class Fetch>
+  bool TwoPhase(Request&& request, Fetch&& fetch);
 
   // Builds, saves the header of and sends a request whose reply is a bare Code.
   bool Simple(IceCommand cmd, uint8_t p1, uint8_t p2, int tries, bool pause);
@@ -189,6 +202,9 @@ private:
   bool confirm_ = false;  // settled since: the next reply taken must come alone
   uint32_t settleMs_ = 0;  // the quiet the next settle needs
   std::optional<uint32_t> quietFrom_;  // nothing has arrived since this tick
+
+  bool notReady_ = false;
+  std::function<void()> betweenPolls_;
 };
 
 }  // namespace vx930

@@ -44,6 +44,8 @@ public:
   bool RxInRAMList(const uint8_t* addresses, uint8_t* out, int n) override;
   bool Rx1kRAMList(const uint8_t* addresses, uint8_t* out, int n) override;
   bool RxExRAMList(const uint8_t* addresses, uint8_t* out, int n) override;
+  bool NotReady() const override { return cmd_.NotReady(); }
+  void SetReadyWait(std::function<void()> betweenPolls) override { cmd_.SetReadyWait(std::move(betweenPolls)); }
 
 private:
   CCmdSet cmd_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "ide/link/break_point.h"
 #include "ide/link/ice_protocol.h"
@@ -43,6 +44,13 @@ public:
   virtual bool RxInRAMList(const uint8_t* addresses, uint8_t* out, int n) = 0;
   virtual bool Rx1kRAMList(const uint8_t* addresses, uint8_t* out, int n) = 0;
   virtual bool RxExRAMList(const uint8_t* addresses, uint8_t* out, int n) = 0;
+
+  // The last read failed because the board answered busy for the whole of
+  // its ready wait: asking again would only wait as long again.
+  virtual bool NotReady() const = 0;
+  // Called between the busy checks of a read's ready wait, on the waiting
+  // thread: the front end lets its windows repaint there. Empty: none.
+  virtual void SetReadyWait(std::function<void()> betweenPolls) = 0;
 };
 
 }  // namespace vx930

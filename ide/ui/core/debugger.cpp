@@ -26,8 +26,8 @@ void Debugger::FormPaint(PortDialog& dialog, LinkOpener& opener) {
     s_.ComPortNo = *chosen;
     std::unique_ptr<ComPortHandle> port = opener.OpenPort(s_.ComPortNo);
     if (port) {
-      s_.ComPort = std::move(port);
-      s_.IceCmd = opener.CreateCommands(*s_.ComPort);
+      std::unique_ptr<IceCommands> commands = opener.CreateCommands(*port);
+      AttachLink(std::move(port), std::move(commands));
       config_.WriteComPortSetting(s_.ComPortNo);
       break;
     }
@@ -35,6 +35,12 @@ void Debugger::FormPaint(PortDialog& dialog, LinkOpener& opener) {
   }
   views_.LoadWindowLayout();
   host_.controls->SetStoppedControls();
+}
+
+void Debugger::AttachLink(std::unique_ptr<ComPortHandle> port, std::unique_ptr<IceCommands> commands) {
+  s_.ComPort = std::move(port);
+  s_.IceCmd = std::move(commands);
+  if (s_.IceCmd) s_.IceCmd->SetReadyWait([frame = host_.frame] { frame->KeepPainting(); });
 }
 
 void Debugger::FormClose() {

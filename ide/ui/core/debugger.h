@@ -67,6 +67,9 @@ public:
   // The first paint: the port dialog loop, the saved layout, halted controls.
   // Later calls do nothing.
   void FormPaint(PortDialog& dialog, LinkOpener& opener);
+  // Takes an opened link: the port and the command set over it. A read that
+  // waits for the board keeps the windows painting.
+  void AttachLink(std::unique_ptr<ComPortHandle> port, std::unique_ptr<IceCommands> commands);
   // Teardown up to the closing of the children, in a fixed order: the poll
   // stops, the decoder, the image and the link go, the layout is saved.
   void FormClose();

@@ -44,6 +44,9 @@ public:
   virtual void SetBounds(const WindowBounds& bounds) = 0;
   // The hourglass while a file is read; false restores the default cursor.
   virtual void SetBusyCursor(bool busy) = 0;
+  // Called again and again while the GUI thread waits for the board: the
+  // windows repaint, and no user input or poll tick is handled meanwhile.
+  virtual void KeepPainting() = 0;
 };
 
 // The file-open dialog ("*.HEX|*.hex|*.*|*.*", all files shown first).

@@ -36,18 +36,18 @@ bool RunController::WriteSFRImage() {
 }
 
 bool RunController::ReadSFRImage() {
-  IceCommands* ice = Ice();
   std::array<uint8_t, SFRCount> buffer{};
-  if (!Retry3([&] { return ice && ice->RxSFR(buffer.data()); })) return false;
+  if (!RetryRead(Ice(), [&](IceCommands& ice) { return ice.RxSFR(buffer.data()); })) return false;
   s_.SFRImage = buffer;
   return true;
 }
 
 bool RunController::ReadInRAM() {
-  IceCommands* ice = Ice();
   std::array<uint8_t, kInRAMSize> buffer{};
   for (int start = 0; start < kInRAMSize; start += kRamBlockSize) {
-    if (!Retry3([&] { return ice && ice->RxInRAM(buffer.data() + start, static_cast<uint8_t>(start)); })) return false;
+    if (!RetryRead(Ice(),
+                   [&](IceCommands& ice) { return ice.RxInRAM(buffer.data() + start, static_cast<uint8_t>(start)); }))
+      return false;
   }
   s_.InRAMImage = buffer;
   return true;
@@ -264,7 +264,12 @@ void RunController::Reset1Click() {
     return;
   }
   s_.SnapshotSFR();
-  if (ReadSFRImage() && views_.SFR_HForm()) views_.SFR_HForm()->RefreshValues();
+  if (ReadSFRImage()) {
+    if (views_.SFR_HForm()) views_.SFR_HForm()->RefreshValues();
+  } else if (ice->NotReady()) {
+    // The reset was taken, but the board never got ready to show its state.
+    ShowIdeMessage(kIceNotReady);
+  }
   SourceView* source = views_.fmSrcForm();
   if (!source) return;
   if (s_.OmfLoaded) {

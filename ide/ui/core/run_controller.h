@@ -26,6 +26,8 @@
 //    breakpoint, runs on with the breakpoints as set.
 //  - A run whose reply was spoiled is sent again only when the busy check
 //    and the program counter show that the board did not take it.
+//  - A read that found the board busy through its whole ready wait is not
+//    tried again, and Reset then says that the board is not ready.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,9 @@ class ViewRegistry;
 // How long polls may hear nothing before the poll says once that the link
 // is gone; it keeps polling, so a cable put back lets the run end normally.
 inline constexpr uint32_t kDeadLinkMessageMs = 2000;
+// A board that took a command but then answers busy through a whole ready
+// wait of a read (after a reset, before it could show the target's state).
+inline constexpr const char* kIceNotReady = "ICE Not Ready, Please Check Link!!";
 // How long after an acknowledged Stop the target may still answer busy (or
 // nothing) before the IDE gives up on it.
 inline constexpr uint32_t kStopHaltLimitMs = 2000;

@@ -167,9 +167,8 @@ void ViewRegistry::RefreshWatchAtPC() {
 // ------------------------------------------------- RAM views' callbacks
 
 bool ViewRegistry::InRAMRead(uint8_t* buffer, int blockStart) {
-  IceCommands* ice = s_.IceCmd.get();
-  if (!ice) return false;
-  return Retry3([&] { return ice->RxInRAM(buffer, static_cast<uint8_t>(blockStart)); }, 0);
+  return RetryRead(
+      s_.IceCmd.get(), [&](IceCommands& ice) { return ice.RxInRAM(buffer, static_cast<uint8_t>(blockStart)); }, 0);
 }
 
 bool ViewRegistry::InRAMWrite(const uint8_t* buffer, int blockStart) {
@@ -182,9 +181,8 @@ void ViewRegistry::InRAMEdited() {
 }
 
 bool ViewRegistry::In1kRAMRead(uint8_t* buffer, int blockStart) {
-  IceCommands* ice = s_.IceCmd.get();
-  if (!ice) return false;
-  return Retry3([&] { return ice->Rx1kRAM(buffer, static_cast<uint16_t>(blockStart)); }, 0);
+  return RetryRead(
+      s_.IceCmd.get(), [&](IceCommands& ice) { return ice.Rx1kRAM(buffer, static_cast<uint16_t>(blockStart)); }, 0);
 }
 
 bool ViewRegistry::In1kRAMWrite(const uint8_t* buffer, int blockStart) {

@@ -50,6 +50,10 @@ bool IsNumeric(OmfTypeIndex type) {
 uint16_t InternalAddress(uint32_t a) { return static_cast<uint16_t>(a & 0xFF); }
 uint16_t ExternalAddress(uint32_t a) { return static_cast<uint16_t>(a & 0xFFFF); }
 
+// The 1 KB RAM answers for XDATA addresses below its size only: a board
+// refuses a list holding another address, or reads its 1 KB RAM there.
+bool In1kRAM(uint16_t x) { return x < kIn1kRAMSize; }
+
 // Direct addresses from 0x80 on are the special function registers; the
 // host keeps their copy from the last halt. Indirect RAM there is other memory.
 bool IsSfrAddress(MemorySpace space, uint32_t a) { return space == MemorySpace::DATA && InternalAddress(a) >= 0x80; }
@@ -151,6 +155,7 @@ void WatchModel::Refresh(const OmfSymbol* globals, const OmfSymbol* locals) {
   Collect(locals_);
   // A running target is not read: the rows say so until the next halt.
   readSkipped_ = target_.TargetRunning();
+  boardNotReady_ = false;
   if (readSkipped_ || !target_.Ice()) return;
   ReadCache(ex1k_, ListKind::Ex1k);
   ReadCache(ex64k_, ListKind::Ex64k);
@@ -173,8 +178,9 @@ void WatchModel::Collect(const OmfSymbol* list) {
     switch (s->Space) {
       case MemorySpace::XDATA:
         for (int k = 0; k < size; ++k) {
-          ex1k_[ExternalAddress(a + k)] = {};
-          ex64k_[ExternalAddress(a + k)] = {};
+          const uint16_t x = ExternalAddress(a + k);
+          if (In1kRAM(x)) ex1k_[x] = {};
+          ex64k_[x] = {};
         }
         break;
       case MemorySpace::DATA:
@@ -204,10 +210,15 @@ void WatchModel::ReadCache(Cache& cache, ListKind kind) {
     std::vector<uint8_t> values(chunk.size(), 0);
     const int n = static_cast<int>(chunk.size());
     bool ok = false;
-    switch (kind) {
-      case ListKind::InRAM: ok = ice->RxInRAMList(addresses.data(), values.data(), n); break;
-      case ListKind::Ex1k: ok = ice->Rx1kRAMList(addresses.data(), values.data(), n); break;
-      case ListKind::Ex64k: ok = ice->RxExRAMList(addresses.data(), values.data(), n); break;
+    // A board that stayed busy through a whole ready wait is asked nothing
+    // more in this refresh: each list would keep the user waiting as long.
+    if (!boardNotReady_) {
+      switch (kind) {
+        case ListKind::InRAM: ok = ice->RxInRAMList(addresses.data(), values.data(), n); break;
+        case ListKind::Ex1k: ok = ice->Rx1kRAMList(addresses.data(), values.data(), n); break;
+        case ListKind::Ex64k: ok = ice->RxExRAMList(addresses.data(), values.data(), n); break;
+      }
+      boardNotReady_ = !ok && ice->NotReady();
     }
     for (std::size_t k = 0; k < chunk.size(); ++k)
       chunk[k]->second = ok ? CachedByte{values[k], false, true} : CachedByte{0, true, true};
@@ -223,6 +234,8 @@ WatchModel::ByteState WatchModel::ByteAt(MemorySpace space, uint32_t address, ui
   uint16_t key = InternalAddress(address);
   if (space == MemorySpace::XDATA) {
     key = ExternalAddress(address);
+    // Never asked of the 1 KB RAM: the 1K setting cannot show it.
+    if (!exRAM64k_ && !In1kRAM(key)) return ByteState::Failed;
     cache = exRAM64k_ ? &ex64k_ : &ex1k_;
     missing = exRAM64k_ ? "Error Debug!! The Ex64kRAM element Not found" : "Error Debug!! The ExRAM element Not found";
   }

@@ -3,8 +3,10 @@
 // name, value and address text of each variable's row.
 //
 // Each distinct byte goes into one of three caches (internal RAM, the 1 KB
-// RAM, the 64 KB external RAM; XDATA variables go into both external ones)
-// and is read once per refresh, up to 16 addresses per list read. The
+// RAM, the 64 KB external RAM; XDATA variables go into both external ones,
+// the 1 KB one only for addresses below 0x400) and is read once per refresh,
+// up to 16 addresses per list read. In the 1K setting an XDATA byte from
+// 0x400 up shows as a read error of its variable. The
 // settings (1K/64K, hex/decimal) only choose what is shown; they never cause
 // a read. A DATA byte at 0x80 or above is a special function register: it
 // shows the host's SFR copy of the last halt and is not read from indirect
@@ -106,6 +108,7 @@ private:
   Cache ex1k_;
   Cache ex64k_;
   bool readSkipped_ = false;  // the last refresh came while the target ran
+  bool boardNotReady_ = false;  // a list read of this refresh found the board never ready
   bool exRAM64k_ = false;
   bool decimal_ = false;
 };

@@ -30,8 +30,12 @@ TfmBrkProperty::TfmBrkProperty(QWidget* parent) : QDialog(parent) {
   ok_->setObjectName("btnOk");
   cancel_ = new QPushButton("Cancel", this);
   cancel_->setObjectName("btnCancel");
-  // Enter moves from field to field; only the buttons act on it.
-  for (QPushButton* b : {ok_, cancel_}) b->setAutoDefault(false);
+  // Enter moves from field to field and presses the button that has the
+  // focus; no button is the dialog's default.
+  for (QPushButton* b : {ok_, cancel_}) {
+    b->setAutoDefault(false);
+    b->installEventFilter(this);
+  }
   layout->addWidget(label("Label1", "Address :"), 0, 0);
   layout->addWidget(address_, 0, 1);
   layout->addWidget(label("Label4", "(Hex)"), 0, 2);
@@ -59,7 +63,10 @@ bool TfmBrkProperty::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      (watched == address_ ? passCount_ : static_cast<QWidget*>(ok_))->setFocus();
+      if (watched == ok_ || watched == cancel_)
+        static_cast<QPushButton*>(watched)->click();
+      else
+        (watched == address_ ? passCount_ : static_cast<QWidget*>(ok_))->setFocus();
       return true;
     }
   }

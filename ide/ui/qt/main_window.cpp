@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -230,6 +231,15 @@ void TForm1::SetBusyCursor(bool busy) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
   else
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+void TForm1::KeepPainting() {
+  // Only the GUI thread paints, and only from the outermost wait. User input
+  // waits for the command to end; a poll tick is skipped (Timer1Timer).
+  if (keepingPainting_ || QThread::currentThread() != thread()) return;
+  keepingPainting_ = true;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  keepingPainting_ = false;
 }
 
 std::optional<std::string> TForm1::Execute(const std::string& initialDir) {

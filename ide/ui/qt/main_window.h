@@ -66,7 +66,10 @@ public slots:
   void StepOver1Click() { debugger_->StepOver1Click(); }
   void StopBtnClick() { debugger_->StopBtnClick(); }
   void Reset1Click() { debugger_->Reset1Click(); }
-  void Timer1Timer() { debugger_->Timer1Timer(); }
+  // A tick that comes while a command waits for the board is left to the next.
+  void Timer1Timer() {
+    if (!keepingPainting_) debugger_->Timer1Timer();
+  }
   void Cascade1Click();
   void Verital1Click();
   void TileVertical1Click();
@@ -91,6 +94,7 @@ private:
   WindowBounds Bounds() const override;
   void SetBounds(const WindowBounds& bounds) override;
   void SetBusyCursor(bool busy) override;
+  void KeepPainting() override;
   // OpenFileDialog
   std::optional<std::string> Execute(const std::string& initialDir) override;
   void SetFileName(const std::string& name) override { openFileName_ = name; }
@@ -126,6 +130,7 @@ private:
   std::string openFileName_;
   bool painted_ = false;
   bool closing_ = false;
+  bool keepingPainting_ = false;  // KeepPainting runs the event loop
   TileMode tileMode_ = TileMode::Horizontal;
   TAboutBox* aboutBox_ = nullptr;
 };

@@ -1,15 +1,3 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "programmer/ui/qt/zolvek_app.h"
 
-#include "platform/qt/qt_message_service.h"
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  platform::QtMessageService messages;
-  platform::ScopedMessages scope(messages);
-  QMainWindow window;
-  window.setWindowTitle("Zolvek");
-  window.resize(800, 600);
-  window.show();
-  return app.exec();
-}
+int main(int argc, char** argv) { return zolvek::RunZolvek(argc, argv); }

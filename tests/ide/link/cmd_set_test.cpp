@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -669,6 +670,45 @@ TEST_F(CmdSetTest, TheBusyPollIsBoundedByTimeNotByItsAnswers) {
   took = wire.Tick() - start;
   EXPECT_GE(took, CCmdSet::kBusyPollLimitMs);
   EXPECT_LT(took, CCmdSet::kBusyPollLimitMs + 100);
+}
+
+// A read tells a board that stayed busy for the whole poll from a link that
+// failed, and between the busy answers it lets the waiting thread repaint.
+TEST_F(CmdSetTest, AReadTellsABoardNeverReadyFromAFailedLinkAndCallsBackWhileItWaits) {
+  Bind();
+  std::vector<uint32_t> calls;
+  cmd.SetReadyWait([&] { calls.push_back(wire.Tick()); });
+  std::array<uint8_t, 58> sfr{};
+  auto answers = [](std::optional<uint8_t> status) {
+    return [status](const Bytes& rq) {
+      if (rq[3] != icBusyCheck) return GoodBoard(rq);
+      return status ? std::vector<Answer>{{ShortReply(*status), 5}} : std::vector<Answer>{};
+    };
+  };
+
+  wire.SetResponder(answers(stBusy));
+  const uint32_t start = wire.Tick();
+  EXPECT_FALSE(cmd.RxSFR(sfr));
+  EXPECT_TRUE(cmd.NotReady());
+  ASSERT_FALSE(calls.empty());
+  uint32_t last = start;
+  for (uint32_t t : calls) {
+    EXPECT_LE(t - last, 50u);
+    last = t;
+  }
+  EXPECT_LE(wire.Tick() - last, 50u);
+
+  // The next read starts afresh: a silent poll is the link, not the board.
+  wire.SetResponder(answers(std::nullopt));
+  EXPECT_FALSE(cmd.RxSFR(sfr));
+  EXPECT_FALSE(cmd.NotReady());
+  wire.SetResponder(answers(stBusy));
+  EXPECT_FALSE(cmd.RxSFR(sfr));
+  wire.SetResponder(answers(stReady));
+  calls.clear();
+  EXPECT_TRUE(cmd.RxSFR(sfr));
+  EXPECT_FALSE(cmd.NotReady());
+  EXPECT_TRUE(calls.empty()) << "a board ready at once is not waited for";
 }
 
 // ---- counts against the frame and the caller's buffers --------------------------

@@ -1,6 +1,8 @@
 // The simulated emulator board at the end of a byte link, in process, on a
 // virtual clock: a read that waits for bytes the board has not sent advances
-// the clock instead of sleeping.
+// the clock instead of sleeping, and every byte that crosses takes its time
+// on a 57600 baud line (10 bits), so a host that polls the board for ever
+// sees its time run out.
 #pragma once
 
 #include <cstring>
@@ -20,6 +22,7 @@ public:
     written = 0;
     if (closed_ || !board_.HostWrite(data, n)) return false;
     written = n;
+    Pass(n);
     return true;
   }
 
@@ -28,7 +31,9 @@ public:
     if (closed_) return false;
     uint32_t waited = 0;
     for (;;) {
-      received += board_.HostRead(data + received, n - received);
+      const std::size_t got = board_.HostRead(data + received, n - received);
+      received += got;
+      Pass(got);
       if (received >= n) return true;
       const std::optional<uint32_t> due = board_.MsUntilOutput();
       if (!due || waited + *due > timeoutMs) {
@@ -52,9 +57,17 @@ public:
   }
 
 private:
+  void Pass(std::size_t n) {
+    const uint64_t before = bits_ * 1000 / kBaud;
+    bits_ += uint64_t{n} * 10;
+    clock_.Advance(static_cast<uint32_t>(bits_ * 1000 / kBaud - before));
+  }
+
+  static constexpr uint64_t kBaud = 57600;
   sim::ice::Board& board_;
   platform::VirtualClock& clock_;
   bool closed_ = false;
+  uint64_t bits_ = 0;  // bits on the line so far, for its time
 };
 
 }  // namespace vx930::testing

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,14 @@ inline sim::ice::FaultRule NoReplyTo(uint8_t command, uint32_t first = 1, uint32
   return rule;
 }
 
+// Every busy check from now on is answered busy.
+inline sim::ice::FaultRule BusyForever() {
+  sim::ice::FaultRule rule;
+  rule.kind = sim::ice::FaultKind::Busy;
+  rule.command = 0x0C;
+  return rule;
+}
+
 struct FakeDownload final : DownloadDialog {
   explicit FakeDownload(std::function<int()> f) : run(std::move(f)) {}
   int ShowModal() override { return run(); }
@@ -59,9 +69,10 @@ protected:
   void Connect() {
     SerialLinkOpener opener(
         [this](int) -> std::unique_ptr<platform::ByteLink> { return std::make_unique<BoardLink>(board_, clock_); });
-    state_.ComPort = opener.OpenPort(1);
-    ASSERT_TRUE(state_.ComPort);
-    state_.IceCmd = opener.CreateCommands(*state_.ComPort);
+    std::unique_ptr<ComPortHandle> port = opener.OpenPort(1);
+    ASSERT_TRUE(port);
+    std::unique_ptr<IceCommands> commands = opener.CreateCommands(*port);
+    debugger_->AttachLink(std::move(port), std::move(commands));
     board_.Log().Clear();
   }
 
@@ -91,6 +102,21 @@ protected:
       ++ticks;
     }
     return ticks;
+  }
+
+  // Runs action and returns the longest time the GUI thread went without
+  // a chance to repaint: from the start to the first KeepPainting, between
+  // two of them, and from the last to the end.
+  uint32_t LongestStall(const std::function<void()>& action) {
+    uint32_t last = clock_.Tick();
+    uint32_t longest = 0;
+    frame_.onKeepPainting = [&] {
+      longest = std::max(longest, clock_.Tick() - last);
+      last = clock_.Tick();
+    };
+    action();
+    frame_.onKeepPainting = nullptr;
+    return std::max(longest, clock_.Tick() - last);
   }
 
   // Puts the board's target at pc, halted, and the host's SFR copy with it.

@@ -41,8 +41,12 @@ struct FakeFrame final : FrameWindow {
   WindowBounds Bounds() const override { return bounds; }
   void SetBounds(const WindowBounds& b) override { bounds = b; }
   void SetBusyCursor(bool) override {}
+  void KeepPainting() override {
+    if (onKeepPainting) onKeepPainting();
+  }
   std::string LastStatus() const { return status.empty() ? "" : status.back(); }
   std::vector<std::string> status;
+  std::function<void()> onKeepPainting;
   std::string caption = "VX930 IDE";
   WindowBounds bounds{187, 181, 842, 524};
 };

@@ -179,6 +179,21 @@ TEST_F(OpenProgramTest, OpenDownloadsClearsTheBreakPointsAndResets) {
   EXPECT_EQ(debugger_->ReadHexCodePath(), dir_.string() + "/");
 }
 
+// The download went through, but the board never gets ready after the
+// reset: the window keeps painting, the SFR block is asked for once, and the
+// user hears why nothing shows.
+TEST_F(OpenProgramTest, OpenOnABoardThatNeverGetsReadySaysSoAfterTheDownload) {
+  Connect();
+  board_.AddFault(BusyForever());
+  const uint32_t stall = LongestStall([&] { Load(WriteHex("PROG.HEX")); });
+  EXPECT_LE(stall, 250u);
+  EXPECT_EQ(downloads_, 1);
+  EXPECT_EQ(frame_.LastStatus(), "Download Complete");
+  EXPECT_EQ(messages_.Texts(), (Names{kIceNotReady}));
+  const Names sent = Sent();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "icReqSFR"), 1);
+}
+
 TEST_F(OpenProgramTest, ACancelledDownloadNeitherClearsNorResets) {
   Connect();
   download_.run = [&] { return DownloadDialog::kCancel; };

@@ -462,6 +462,58 @@ TEST_F(RunControlTest, ResetShowsTheProgramCounterAndChangesNoRunState) {
   EXPECT_EQ(source->pcLineClears, 1);
 }
 
+// A board that takes commands but answers busy for ever: each read that
+// waits for it is sent once (another try would wait as long again), the
+// window keeps painting through the wait, and the user is told.
+TEST_F(RunControlTest, ABoardThatNeverGetsReadyIsAskedOnceWhileTheWindowPaints) {
+  struct Case {
+    const char* name;
+    std::function<bool()> read;
+    const char* request;
+    Names messages;
+  };
+  std::array<uint8_t, 64> block{};
+  const Case cases[] = {
+      {"Reset",
+       [&] {
+         debugger_->Reset1Click();
+         return false;
+       },
+       "icReqSFR",
+       {kIceNotReady}},
+      {"refresh after a halt",
+       [&] {
+         debugger_->RefreshAfterStop();
+         return false;
+       },
+       "icReqInRAM",
+       {"Communication Error, Please Check Link and Try Again !!"}},
+      {"internal RAM view", [&] { return debugger_->InRAMRead(block.data(), 0); }, "icReqInRAM", {}},
+      {"1 KB RAM view", [&] { return debugger_->In1kRAMRead(block.data(), 0); }, "icReq1kRAM", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HaltAt(0x0108);
+    messages_.Clear();
+    board_.AddFault(BusyForever());
+    const uint32_t start = clock_.Tick();
+    bool ok = true;
+    const uint32_t stall = LongestStall([&] { ok = c.read(); });
+    EXPECT_FALSE(ok);
+    EXPECT_LE(clock_.Tick() - start, CCmdSet::kBusyPollLimitMs + 500) << "one ready wait, not three";
+    EXPECT_LE(stall, 250u) << "the window repaints during the wait";
+    const Names sent = Sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), c.request), 1);
+    EXPECT_EQ(messages_.Texts(), c.messages);
+    board_.ClearFaults();
+  }
+  // A board that answers again is read as before, without a word.
+  messages_.Clear();
+  debugger_->Reset1Click();
+  EXPECT_TRUE(messages_.Texts().empty());
+  EXPECT_EQ(state_.GetPC(), 0u);
+}
+
 TEST_F(RunControlTest, IsPCAtMovxLooksAtThePCAndTheByteBefore) {
   HaltAt(0x0100);
   EXPECT_FALSE(debugger_->IsPCAtMovx());

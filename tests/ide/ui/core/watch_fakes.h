@@ -55,8 +55,17 @@ public:
       r.addresses.push_back(address);
       out[i] = ram1k[address & 0x3FF];
     }
+    // A board refuses a list that holds an address past its 1 KB RAM.
+    for (uint16_t address : r.addresses)
+      if (address > 0x3FF) {
+        reads.push_back(r);
+        return false;
+      }
     return Record(r);
   }
+  bool NotReady() const override { return busyForever; }
+  void SetReadyWait(std::function<void()>) override {}
+
   bool RxExRAMList(const uint8_t* a, uint8_t* out, int n) override {
     Read r{'X', {}};
     for (int i = 0; i < n; ++i) {
@@ -72,11 +81,12 @@ public:
   std::array<uint8_t, 65536> xram{};
   std::vector<Read> reads;
   char failKind = 0;  // list reads of this kind fail
+  bool busyForever = false;  // every list read fails, the board never ready
 
 private:
   bool Record(const Read& r) {
     reads.push_back(r);
-    return r.kind != failKind;
+    return r.kind != failKind && !busyForever;
   }
 };
 

@@ -152,6 +152,61 @@ TEST_F(WatchModelTest, XdataReadsBothExternalRamsAndShowsTheChosenOne) {
   EXPECT_EQ(ice_.reads.size(), 3u);
 }
 
+// The 1 KB RAM has no byte from 0x400 up: such an address never goes into
+// its list (a board refuses the whole list, or answers its 1 KB RAM at the
+// address modulo 1024), and the 1K setting shows that variable alone as
+// unreadable.
+TEST_F(WatchModelTest, The1kRamIsAskedOnlyForAddressesItHas) {
+  ice_.ram1k[0x010] = 0x5A;
+  ice_.ram1k[0x3FF] = 0x12;
+  ice_.ram1k[0x000] = 0x99;  // where 0x400 would land modulo 1024
+  ice_.ram1k[0x234] = 0x77;  // and 0x1234
+  ice_.xram[0x0010] = 0xC3;
+  ice_.xram[0x03FF] = 0x34;
+  ice_.xram[0x0400] = 0x56;
+  ice_.xram[0x1234] = 0xAB;
+  SymbolList globals;
+  globals.Add(M::XDATA, 0x1234, T::tiUChar, "high")
+      .Add(M::XDATA, 0x0010, T::tiUChar, "low")
+      .Add(M::XDATA, 0x03FF, T::tiInt, "straddle");
+  model_.Refresh(globals.Head(), nullptr);
+
+  ASSERT_EQ(ice_.reads.size(), 2u);
+  EXPECT_EQ(ice_.reads[0].kind, 'K');
+  EXPECT_EQ(ice_.reads[0].addresses, (std::vector<uint16_t>{0x010, 0x3FF}));
+  EXPECT_EQ(ice_.reads[1].addresses, (std::vector<uint16_t>{0x0010, 0x03FF, 0x0400, 0x1234}));
+  auto rows = model_.GlobalRows();
+  EXPECT_EQ(Value(rows, "low"), "0x5A");
+  EXPECT_EQ(Value(rows, "high"), kWatchReadErrorText);
+  EXPECT_EQ(Value(rows, "straddle"), kWatchReadErrorText);
+  model_.SetExRAM64k(true);
+  rows = model_.GlobalRows();
+  EXPECT_EQ(Value(rows, "low"), "0xC3");
+  EXPECT_EQ(Value(rows, "high"), "0xAB");
+  EXPECT_EQ(Value(rows, "straddle"), "0x3456");
+  EXPECT_TRUE(messages_.Texts().empty());
+}
+
+// A board that never gets ready costs one list read's wait, not one per list.
+TEST_F(WatchModelTest, ABoardNeverReadyIsAskedOnceAndEveryValueShowsAnError) {
+  ice_.busyForever = true;
+  SymbolList globals;
+  for (int a = 0x30; a <= 0x40; ++a)
+    globals.Add(M::DATA, static_cast<uint16_t>(a), T::tiUChar, "d" + std::to_string(a));
+  globals.Add(M::XDATA, 0x10, T::tiUChar, "x");
+  model_.Refresh(globals.Head(), nullptr);
+  EXPECT_EQ(ice_.reads.size(), 1u);
+  for (const WatchRow& row : model_.GlobalRows()) EXPECT_EQ(row.value, kWatchReadErrorText) << row.name;
+  model_.SetExRAM64k(true);
+  EXPECT_EQ(Value(model_.GlobalRows(), "x"), kWatchReadErrorText);
+
+  ice_.busyForever = false;
+  ice_.iram[0x40] = 0x21;
+  model_.Refresh(globals.Head(), nullptr);
+  EXPECT_EQ(Value(model_.GlobalRows(), "d64"), "0x21") << "the next refresh asks again";
+  EXPECT_TRUE(messages_.Texts().empty());
+}
+
 TEST_F(WatchModelTest, ExternalAddressesWrapAtSixteenBits) {
   ice_.xram[0xFFFF] = 0x12;
   ice_.xram[0x0000] = 0x34;

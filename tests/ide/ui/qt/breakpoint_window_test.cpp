@@ -166,6 +166,43 @@ TEST_F(BreakPointWindowTest, EnterMovesThroughTheFieldsAndCancelChangesNothing) 
   EXPECT_EQ(state_.BreakPointTable[0].enabled, 0);
 }
 
+// Enter on a focused button presses it: Address, Enter, Pass Count, Enter,
+// Enter confirms; Enter on Cancel cancels.
+TEST_F(BreakPointWindowTest, EnterOnTheFocusedButtonPressesIt) {
+  struct Case {
+    bool toCancel;
+    uint32_t address;
+    uint8_t passCount;
+    uint8_t enabled;
+  };
+  for (const Case& c : {Case{false, 0x1234, 7, 1}, Case{true, 0x0000, 0, 0}}) {
+    SCOPED_TRACE(c.toCancel ? "Cancel" : "Ok");
+    state_.BreakPointTable[0] = BreakPointRec{};
+    Select(0);
+    bool closedByEnter = false;
+    const bool shown = WithPropertyDialog([&] { window_->miPropertyClick(); },
+                                          [&](TfmBrkProperty& d) {
+                                            d.edAddress()->setFocus();
+                                            d.edAddress()->clear();
+                                            QTest::keyClicks(d.edAddress(), "1234");
+                                            QTest::keyClick(d.edAddress(), Qt::Key_Return);
+                                            d.edPassCnt()->clear();
+                                            QTest::keyClicks(d.edPassCnt(), "7");
+                                            QTest::keyClick(d.edPassCnt(), Qt::Key_Return);
+                                            if (c.toCancel) QTest::keyClick(d.btnOk(), Qt::Key_Tab);
+                                            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+                                            closedByEnter = !d.isVisible();
+                                            if (!closedByEnter) d.reject();
+                                          });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(state_.BreakPointTable[0].address, c.address);
+    EXPECT_EQ(state_.BreakPointTable[0].passCount, c.passCount);
+    EXPECT_EQ(state_.BreakPointTable[0].enabled, c.enabled);
+  }
+  EXPECT_TRUE(messages_.Texts().empty());
+}
+
 TEST_F(BreakPointWindowTest, WhileTheTargetRunsTheTableIsLeftAlone) {
   debugger_->SetBreakPoint(0, 0x0100, 0);
   window_->RefreshList();

@@ -227,5 +227,58 @@ TEST_F(MainWindowTest, ClosingSavesTheLayoutDropsTheLinkAndOnlyMinimisesTheSourc
   window.reset();  // destroys the children while the controller still exists
 }
 
+// Records when a widget of one window paints.
+class PaintLog : public QObject {
+public:
+  PaintLog(QWidget* window, platform::Clock& clock) : window_(window), clock_(clock) { qApp->installEventFilter(this); }
+  ~PaintLog() override { qApp->removeEventFilter(this); }
+  std::vector<uint32_t> ticks;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Paint && widget && widget->window() == window_) ticks.push_back(clock_.Tick());
+    return false;
+  }
+
+private:
+  QWidget* window_;
+  platform::Clock& clock_;
+};
+
+// The link the port dialog opened lets the window repaint while a command
+// waits for the board: a window resized just before a Reset on a board that
+// answers busy for ever paints long before the wait ends, and then says why.
+// No poll tick runs inside the wait.
+TEST_F(MainWindowTest, TheWindowPaintsWhileResetWaitsForABoardThatNeverGetsReady) {
+  platform::ScopedClock clockScope(clock_);
+  auto window = MakeWindow({1});
+  PortScript script({1});
+  window->FormPaint();
+  ASSERT_TRUE(window->State().IceCmd);
+  window->show();
+  QCoreApplication::processEvents();
+  sim::ice::FaultRule busy;
+  busy.kind = sim::ice::FaultKind::Busy;
+  busy.command = 0x0C;
+  board_.AddFault(busy);
+
+  PaintLog paints(window.get(), clock_);
+  window->resize(900, 600);
+  // A poll tick due during the wait must not reach the link inside it.
+  window->Timer1()->setInterval(0);
+  window->Timer1()->start();
+  const uint32_t start = clock_.Tick();
+  window->Action("ResetBtn")->trigger();
+  const uint32_t took = clock_.Tick() - start;
+  window->Timer1()->stop();
+  EXPECT_EQ(window->StatusText(0).toStdString(), "") << "the poll ran inside the wait";
+  ASSERT_FALSE(paints.ticks.empty()) << "no paint while Reset waited " << took << " ms";
+  EXPECT_LE(paints.ticks.front() - start, 250u);
+  EXPECT_GE(took, CCmdSet::kBusyPollLimitMs);
+  EXPECT_LE(took, CCmdSet::kBusyPollLimitMs + 500);
+  EXPECT_EQ(messages_.Texts(), Names{kIceNotReady});
+}
+
 }  // namespace
 }  // namespace vx930::testing

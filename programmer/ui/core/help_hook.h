@@ -1,0 +1,67 @@
+// Who gets the user's input while the programmer is busy, and how an
+// operation stopped with ESC hands the windows back.
+//
+// Everything runs on the UI thread: a link exchange or an operation runs
+// inside a handler, and lets the windows repaint by pumping the event queue
+// from inside (Pump). Input that arrives while the queue is pumped from
+// inside an exchange, or while OperationBusy is 1, is swallowed: nothing may
+// start a second command or close the dialog under the running one. ESC is
+// latched by the key filter all the same, which is how it aborts. A message
+// box of ours, modal over everything, always takes its own input.
+//
+// An operation stopped with ESC leaves OperationBusy at 1, counting on the
+// queued ESC press to clear it once the dialog's own loop runs again. Here
+// the key filter took that press while the operation ran, so the hook
+// clears the flag instead when the event loop next goes idle with no
+// exchange pumping and no message box of ours up: the operation has then
+// returned to its dialog, which takes keys and clicks again and was not
+// cancelled by the ESC.
+//
+// A link wait of an operation has no abort point of its own; once ESC has
+// been pressed and the operation has not ended within kEscGraceMs, the wait
+// is ended (EndWait), as a time-out.
+#pragma once
+
+#include <cstdint>
+
+#include "programmer/ops/ops_state.h"
+
+namespace zolvek {
+
+class HelpHook {
+public:
+  static constexpr uint32_t kEscGraceMs = 2000;
+
+  explicit HelpHook(OpsState& ops) : ops_(ops) {}
+
+  // Around an exchange's pumping of the event queue; nests.
+  void EnterPump() { ++pumpDepth_; }
+  void LeavePump() {
+    if (pumpDepth_ > 0) --pumpDepth_;
+  }
+  bool Pumping() const { return pumpDepth_ > 0; }
+  // Around a message box of ours; nests.
+  void BoxShown() { ++boxDepth_; }
+  void BoxClosed() {
+    if (boxDepth_ > 0) --boxDepth_;
+  }
+
+  // Whether user input is to be swallowed now.
+  bool Busy() const { return boxDepth_ == 0 && (pumpDepth_ > 0 || ops_.OperationBusy != 0); }
+
+  // An ESC press the key filter saw, at tick.
+  void EscPressed(uint32_t tick);
+  // The event loop is about to wait for input.
+  void LoopIdle();
+  // Whether a link wait should give up now.
+  bool EndWait(uint32_t tick);
+
+private:
+  OpsState& ops_;
+  int pumpDepth_ = 0;
+  int boxDepth_ = 0;
+  bool escInOperation_ = false;
+  uint32_t escTick_ = 0;
+};
+
+}  // namespace zolvek

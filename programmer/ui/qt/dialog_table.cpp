@@ -1,0 +1,144 @@
+#include "programmer/ui/qt/dialog_table.h"
+
+#include <QApplication>
+#include <array>
+
+#include "platform/messages.h"
+#include "programmer/ui/core/shell.h"
+#include "programmer/ui/core/buffer_file_commands.h"
+#include "programmer/ui/core/shell_texts.h"
+#include "programmer/ui/qt/about_box.h"
+#include "programmer/ui/qt/device_box.h"
+#include "programmer/ui/qt/device_dialog.h"
+#include "programmer/ui/qt/io_def_box.h"
+#include "programmer/ui/qt/main_wnd.h"
+#include "programmer/ui/qt/range_dialog.h"
+
+namespace zolvek {
+
+bool NotBuiltYet(DialogContext&, Dialog dialog) {
+  platform::Messages().Show({text::kNotBuiltYet, DialogTitle(dialog), platform::Buttons::Ok, platform::Icon::Information});
+  return false;
+}
+
+namespace {
+
+bool OpenIoDefBox(DialogContext& c, Dialog) {
+  IoDefBox box(c.shell.NewIoDefDialog(), &c.main);
+  box.exec();
+  return true;
+}
+
+bool OpenAboutBox(DialogContext& c, Dialog) {
+  AboutBox box(ReadAboutTexts(c.shell.Cmd(), c.shell.Ops().CurrentDevice(), c.shell.State().ProgramFile), &c.main);
+  box.exec();
+  return true;
+}
+
+// What the device and range dialogs need of the main window.
+class SetUpHost final : public DeviceDialogHost, public RangeDialogHost {
+public:
+  explicit SetUpHost(DialogContext& c) : c_(c) {}
+  StatusPanelSink* Panel() override { return c_.main.Panel() ? &c_.shell.Panel() : nullptr; }
+  void SetBusyCursor(bool busy) override {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  }
+  const DriverImageSource& DriverImages() override { return c_.shell.Images(); }
+  Progress& DriverProgress() override { return c_.shell.Prog(); }
+  std::optional<ScreenPoint> StatusPanelTopLeft() override {
+    const DeviceBox* panel = c_.main.Panel();
+    if (!panel) return std::nullopt;
+    const QPoint at = panel->mapToGlobal(QPoint(0, 0));
+    return ScreenPoint{at.x(), at.y()};
+  }
+
+private:
+  DialogContext& c_;
+};
+
+BufferFileParts FileParts(DialogContext& c) {
+  Shell& s = c.shell;
+  return {s.Ops(), s.State().Files, s.Cmd(), s.Transfers(), s.Buffers(), s.Prog()};
+}
+
+bool OpenLoadFile(DialogContext& c, Dialog) {
+  LoadFileCommand(FileParts(c), c.main.FileHost());
+  return true;
+}
+
+bool OpenSaveFile(DialogContext& c, Dialog) {
+  SaveFileCommand(FileParts(c), c.main.FileHost());
+  return true;
+}
+
+bool OpenMfrTypeBox(DialogContext& c, Dialog) {
+  SetUpHost host(c);
+  return RunDeviceDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
+}
+
+bool OpenEditStruct(DialogContext& c, Dialog) {
+  SetUpHost host(c);
+  return RunRangeDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
+}
+
+struct DialogRoute {
+  Dialog dialog;
+  DialogOpener open;
+};
+
+// One entry per Dialog, in the enum's order.
+constexpr DialogRoute kDialogRoutes[] = {
+    {Dialog::LoadFile, OpenLoadFile},
+    {Dialog::SaveFile, OpenSaveFile},
+    {Dialog::LoadJob, NotBuiltYet},
+    {Dialog::SaveJob, NotBuiltYet},
+    {Dialog::Editor, NotBuiltYet},
+    {Dialog::MfrTypeBox, OpenMfrTypeBox},
+    {Dialog::ReadBox, NotBuiltYet},
+    {Dialog::VerifyBox, NotBuiltYet},
+    {Dialog::BlankBox, NotBuiltYet},
+    {Dialog::EraseBox, NotBuiltYet},
+    {Dialog::BlockErase, NotBuiltYet},
+    {Dialog::ProgramBox, NotBuiltYet},
+    {Dialog::CompareBox, NotBuiltYet},
+    {Dialog::LockBitBox, NotBuiltYet},
+    {Dialog::MultiLockBit, NotBuiltYet},
+    {Dialog::EncrWindow, NotBuiltYet},
+    {Dialog::Config, NotBuiltYet},
+    {Dialog::AutoBox, NotBuiltYet},
+    {Dialog::AutoBoxConfig, NotBuiltYet},
+    {Dialog::AutoBoxBlock, NotBuiltYet},
+    {Dialog::IoDefBox, OpenIoDefBox},
+    {Dialog::EditStruct, OpenEditStruct},
+    {Dialog::AboutBox, OpenAboutBox},
+    {Dialog::VoltageBox, NotBuiltYet},
+    {Dialog::LockBitStatus, NotBuiltYet},
+    {Dialog::LockBitSbStatus, NotBuiltYet},
+    {Dialog::SignatureBox, NotBuiltYet},
+    {Dialog::StartJobFile, NotBuiltYet},
+    {Dialog::StartJobAsk, NotBuiltYet},
+};
+
+constexpr bool EveryDialogInOrder() {
+  if (std::size(kDialogRoutes) != static_cast<std::size_t>(kDialogCount)) return false;
+  for (std::size_t i = 0; i < std::size(kDialogRoutes); ++i) {
+    if (static_cast<std::size_t>(kDialogRoutes[i].dialog) != i || !kDialogRoutes[i].open) return false;
+  }
+  return true;
+}
+static_assert(EveryDialogInOrder(), "kDialogRoutes needs one entry per Dialog, in the enum's order");
+
+}  // namespace
+
+DialogOpener DialogTable::OpenerOf(Dialog dialog) { return kDialogRoutes[static_cast<std::size_t>(dialog)].open; }
+
+bool DialogTable::Open(Dialog dialog) {
+  if (!shell_) return false;
+  DialogContext context{main_, *shell_};
+  return OpenerOf(dialog)(context, dialog);
+}
+
+}  // namespace zolvek
