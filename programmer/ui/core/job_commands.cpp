@@ -2,7 +2,6 @@
 
 #include "programmer/ops/device_selection.h"
 #include "programmer/ui/core/auto_box_procs.h"
-#include "programmer/ui/core/buffer_file_saver.h"
 
 namespace zolvek {
 
@@ -15,15 +14,6 @@ void RunAutoOfFamily(const JobFileParts& parts, JobCommandHost& host) {
 }
 
 }  // namespace
-
-void LoadJobCommand(const JobFileParts& parts, JobCommandHost& host) {
-  LoadJobFile(parts, host);
-  std::string directory, name;
-  SplitPath(directory, name, parts.files.DataFileName);
-  host.ShowDataFile(name);
-}
-
-void SaveJobCommand(const JobFileParts& parts, JobCommandHost& host) { SaveJobFile(parts, host); }
 
 std::string JobPathOf(const std::string& programDir, const std::string& commandLine) {
   if (!commandLine.empty() && commandLine.front() == '/') return commandLine;

@@ -1,8 +1,6 @@
-// The job files' commands and the start-up's job steps: "Load Programmer
-// Configuration" and "Save Programmer Configuration" of the File menu, and
-// at start-up the job named on the command line or, with the job function
-// enabled, one asked for. A job read at start-up is followed by the
-// memory-mapping notice and the Auto dialog of the device's family.
+// The start-up's job steps: the job named on the command line or, with the
+// job function enabled, one asked for. A job read at start-up is followed by
+// the memory-mapping notice and the Auto dialog of the device's family.
 //
 // Choices where the program's own rules are silent or unsafe:
 // - A job named on the command line opens the Auto procedure of its
@@ -20,20 +18,12 @@
 
 namespace zolvek {
 
-// What the job commands open besides the file dialogs.
+// What a job at start-up opens besides the file dialogs.
 class JobCommandHost : public JobFileHost {
 public:
-  // The main window's title names the data file ("<program>--<name>").
-  virtual void ShowDataFile(const std::string& fileName) = 0;
   // The modal "AUTOBOX" with the procedure; returns when it closes.
   virtual void RunAutoBox(AutoProcedure procedure) = 0;
 };
-
-// "Load Programmer Configuration": LoadJobFile, then the title from the
-// name of DataFileName.
-void LoadJobCommand(const JobFileParts& parts, JobCommandHost& host);
-// "Save Programmer Configuration".
-void SaveJobCommand(const JobFileParts& parts, JobCommandHost& host);
 
 // The job file that the command line names.
 std::string JobPathOf(const std::string& programDir, const std::string& commandLine);

@@ -40,6 +40,7 @@
 #include "programmer/ops/status_panel.h"
 #include "programmer/ui/core/busy_cursor.h"
 #include "programmer/ui/core/data_file_settings.h"
+#include "programmer/ui/core/shell_state.h"
 
 namespace zolvek {
 
@@ -56,12 +57,6 @@ inline constexpr const char* kJobCannotWrite = "Cannot write to %s.";
 inline constexpr const char* kJobOpenError = "%s open error!";
 inline constexpr const char* kJobFileBad = "%s is not a job file: line %d cannot be read.";
 inline constexpr const char* kJobNameUnstorable = "A file name with a line break cannot be stored in a job file.";
-
-// The two words that only job files write and read back.
-struct JobSpareWords {
-  uint16_t JobSpareWord1 = 1;
-  uint16_t JobSpareWord2 = 7;
-};
 
 // The 28 values of a job file, as read or to be written.
 struct JobValues {

@@ -15,6 +15,12 @@ namespace zolvek {
 // The COM ports' I/O addresses, shown beside their names.
 inline constexpr std::array<uint16_t, 4> ComBaseTable{0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
+// The two words that only job files write and read back.
+struct JobSpareWords {
+  uint16_t JobSpareWord1 = 1;
+  uint16_t JobSpareWord2 = 7;
+};
+
 struct ShellState {
   // The "Enable Job Function" check mark: 1 makes start-up ask for a job.
   int32_t JobEnabled = 0;
@@ -36,6 +42,7 @@ struct ShellState {
   std::string Title;
   // The data file last loaded and its load settings.
   DataFileSettings Files;
+  JobSpareWords Spare;
 };
 
 }  // namespace zolvek
