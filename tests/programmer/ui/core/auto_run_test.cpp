@@ -119,6 +119,25 @@ TEST_P(AutoRunTest, TheSerialNumberGoesThroughAProgrammerHeldBuffer) {
   EXPECT_EQ(box.SerialText(), "BEF0");
 }
 
+TEST_P(AutoRunTest, ASerialNumberThatCannotBeWrittenFailsTheProgramStep) {
+  rig_.HoldBufferInProgrammer();
+  rig_.ops_.BufferSizeKB = kInternalBufferSizeKB;
+  rig_.ops_.BufferSizeBytes = kInternalBufferSizeKB * 1024;
+  SerialOn("1234");
+  AutoBox& box = rig_.Open(AutoProcedure::General);
+  for (const AutoCheckBox& b : std::vector<AutoCheckBox>(box.Boxes()))
+    if (b.id != autobox::kProgram) box.SetChecked(b.id, false);
+  // The programmer answers no prompt after the start of the run.
+  Fault("*@3:silent");
+  box.Run();
+  EXPECT_EQ(rig_.Results(), "Programming now...\nError at 000100!");
+  EXPECT_EQ(box.Address().Text(), "000100");
+  EXPECT_EQ(rig_.Transcript(), "N1 V") << "the chip is not programmed without its number";
+  EXPECT_EQ(rig_.sound_.Errors(), 1);
+  EXPECT_EQ(box.SerialText(), "1234");
+  EXPECT_EQ(rig_.autoHost_.depth, 0);
+}
+
 TEST_P(AutoRunTest, AFaultAtEachStepEndsTheRunWithItsFailureLine) {
   struct Case {
     const char* what;
