@@ -20,9 +20,7 @@ void Check(bool ok, const char* what) {
   std::abort();
 }
 
-bool Same(const JobValues& a, const JobValues& b) {
-  return FormatJobText(a) == FormatJobText(b);
-}
+bool Same(const JobValues& a, const JobValues& b) { return FormatJobText(a) == FormatJobText(b); }
 
 }  // namespace
 

@@ -18,10 +18,10 @@ struct TemplateBox {
   const char* caption;
 };
 constexpr TemplateBox kTemplateBoxes[11] = {
-    {autobox::kIdCheck, "ID check"}, {autobox::kErase, "Erase Device"}, {autobox::kBlank, "Blank check"},
-    {autobox::kEncryption, "Encryption"}, {autobox::kProgram, "Program"},  {autobox::kVerify, "Verify"},
-    {autobox::kConfig, "Config"},       {autobox::kLockBox, "Lockbit"},  {autobox::kLock1, "Lockbit1"},
-    {autobox::kLock2, "Lockbit2"},      {autobox::kLock3, "Lockbit3"},
+    {autobox::kIdCheck, "ID check"},      {autobox::kErase, "Erase Device"}, {autobox::kBlank, "Blank check"},
+    {autobox::kEncryption, "Encryption"}, {autobox::kProgram, "Program"},    {autobox::kVerify, "Verify"},
+    {autobox::kConfig, "Config"},         {autobox::kLockBox, "Lockbit"},    {autobox::kLock1, "Lockbit1"},
+    {autobox::kLock2, "Lockbit2"},        {autobox::kLock3, "Lockbit3"},
 };
 
 std::string Address6(uint32_t address) {
@@ -91,9 +91,12 @@ void AutoAddressField::DrawText(const std::string& text) {
 
 AutoBox::AutoBox(OperationEngine& engine, BufferTransfers& transfers, AutoBoxHost& host)
     : e_(engine), transfers_(transfers), host_(host) {
-  buttons_ = {{autobox::kRun, "Run", true},           {autobox::kClose, "Close", true},
-              {autobox::kBlockSetup, "Block Setup", false}, {autobox::kSerialSetup, "S/N setup", true},
-              {autobox::kNormal, "Normal", false},    {autobox::kEven, "Even", false},
+  buttons_ = {{autobox::kRun, "Run", true},
+              {autobox::kClose, "Close", true},
+              {autobox::kBlockSetup, "Block Setup", false},
+              {autobox::kSerialSetup, "S/N setup", true},
+              {autobox::kNormal, "Normal", false},
+              {autobox::kEven, "Even", false},
               {autobox::kOdd, "Odd", false}};
 }
 

@@ -120,8 +120,8 @@ void AutoBoxBlockProc::RunSteps() {
                          : BlankCheckDevice(e_, nullptr, &address_);
          });
   if (Selected(4))
-    Step({"Programming now...   ", "Program OK!            ", "Error at %06lX!    ", "USER Terminated          ",
-          false, true},
+    Step({"Programming now...   ", "Program OK!            ", "Error at %06lX!    ", "USER Terminated          ", false,
+          true},
          [&] {
            return blocks ? PerBlock([&](uint8_t b) { return e_.ProgramBlock(nullptr, b); })
                          : e_.ProgramDevice(nullptr, &address_);

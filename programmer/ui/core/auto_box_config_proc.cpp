@@ -41,7 +41,8 @@ void AutoBoxConfigProc::RunSteps() {
     Step({"Erasing now...   ", "Erase OK!              ", "Erase error           ", "USER Terminated       ", true},
          [&] { return EraseDevice(e_, &address_); });
   if (Selected(2))
-    Step({"Blank checking...        ", "Blank check OK!          ", "Error at %06lX! ", "USER Terminated          ", true},
+    Step({"Blank checking...        ", "Blank check OK!          ", "Error at %06lX! ", "USER Terminated          ",
+          true},
          [&] { return BlankCheckDevice(e_, nullptr, &address_); });
   if (Selected(5))
     Step({"Programming now...   ", "Program OK!            ", "Error at %06lX!    ", "USER Terminated          ", true,

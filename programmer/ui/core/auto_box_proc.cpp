@@ -154,7 +154,8 @@ void AutoBoxProc::RunSteps() {
          });
 
   if (Selected(2))
-    Step({"Blank checking...        ", "Blank check OK!          ", "Error at %06lX! ", "USER Terminated          ", true},
+    Step({"Blank checking...        ", "Blank check OK!          ", "Error at %06lX! ", "USER Terminated          ",
+          true},
          [&] { return BlankCheckDevice(e_, nullptr, &address_); });
 
   if (Selected(3) && family != 0x07) {
@@ -173,8 +174,8 @@ void AutoBoxProc::RunSteps() {
   if (Selected(5)) {
     const uint32_t profile = ops.CurVerifyProfile;
     if (profile == 0)
-      Step({"Verifying now...        ", "Verify OK !              ", "Error at %06lX!", "USER Terminated        ",
-            true, true},
+      Step({"Verifying now...        ", "Verify OK !              ", "Error at %06lX!", "USER Terminated        ", true,
+            true},
            [&] {
              return family == 0x07 ? VerifyDeviceFromBuffer(e_, nullptr, &address_)
                                    : VerifyDevice(e_, nullptr, &address_);
@@ -183,9 +184,11 @@ void AutoBoxProc::RunSteps() {
       Step({"Verifying now(VDDmax).. ", "Verify OK !              ", "Error at %06lX!", "USER Terminated         ",
             true, true},
            [&] {
-             return MarginVerify(e_, nullptr, &address_, profile, [&](MarginStep step) {
-                      if (step == MarginStep::Low) DrawProgress("Verifying now(VDDmin).. ");
-                    }).result;
+             return MarginVerify(e_, nullptr, &address_, profile,
+                                 [&](MarginStep step) {
+                                   if (step == MarginStep::Low) DrawProgress("Verifying now(VDDmin).. ");
+                                 })
+                 .result;
            });
   }
 

@@ -190,7 +190,8 @@ std::string FormatJobText(const JobValues& v) {
   line(v.dataFileName);
   line(std::to_string(v.fileFormat));
   line(std::to_string(v.unusedByteMode));
-  for (uint32_t x : {v.fileStart, v.fileEnd, v.loadBufferStart, v.deviceStart, v.deviceEnd, v.bufferStart}) line(Hex(x));
+  for (uint32_t x : {v.fileStart, v.fileEnd, v.loadBufferStart, v.deviceStart, v.deviceEnd, v.bufferStart})
+    line(Hex(x));
   for (uint32_t x : {v.autoSteps, v.byteSelect, v.programOptions, v.lockSelection, v.spare1, v.spare2})
     line(Hex(x, "%X"));
   for (uint8_t b : v.configBytes) line(std::to_string(b));
@@ -251,13 +252,13 @@ JobParse ParseJobText(const std::string& text) {
 
   int64_t config[4] = {};
   std::string serialText;
-  const bool ok = dec(v.mfr) && dec(v.type) && text_(v.dataFileName) && dec(v.fileFormat) &&
-                  dec(v.unusedByteMode) && hex(v.fileStart) && hex(v.fileEnd) && hex(v.loadBufferStart) &&
-                  hex(v.deviceStart) && hex(v.deviceEnd) && hex(v.bufferStart) && hex(v.autoSteps) &&
-                  hex(v.byteSelect) && hex(v.programOptions) && hex(v.lockSelection) && hex(v.spare1) &&
-                  hex(v.spare2) && dec(config[0]) && dec(config[1]) && dec(config[2]) && dec(config[3]) &&
-                  text_(v.encrFileName) && flag(v.serialEnable) && hex(v.serialLength) && flag(v.serialDecimal) &&
-                  flag(v.serialByteOrder) && hex(v.serialDeviceAddress) && text_(serialText);
+  const bool ok = dec(v.mfr) && dec(v.type) && text_(v.dataFileName) && dec(v.fileFormat) && dec(v.unusedByteMode) &&
+                  hex(v.fileStart) && hex(v.fileEnd) && hex(v.loadBufferStart) && hex(v.deviceStart) &&
+                  hex(v.deviceEnd) && hex(v.bufferStart) && hex(v.autoSteps) && hex(v.byteSelect) &&
+                  hex(v.programOptions) && hex(v.lockSelection) && hex(v.spare1) && hex(v.spare2) && dec(config[0]) &&
+                  dec(config[1]) && dec(config[2]) && dec(config[3]) && text_(v.encrFileName) && flag(v.serialEnable) &&
+                  hex(v.serialLength) && flag(v.serialDecimal) && flag(v.serialByteOrder) &&
+                  hex(v.serialDeviceAddress) && text_(serialText);
   if (!ok) {
     parse.badLine = n;
     return parse;

@@ -38,8 +38,7 @@ uint64_t BufferLimit(const OpsState& ops) {
 std::optional<uint32_t> SerialBufferAddress(const OpsState& ops, uint32_t deviceAddress) {
   const DeviceTypeRecord* device = ops.CurrentDevice();
   const int64_t scale = device && device->wordWide ? 2 : 1;
-  const int64_t address =
-      int64_t{ops.BufferStart} + (int64_t{deviceAddress} - int64_t{ops.DeviceStart}) * scale;
+  const int64_t address = int64_t{ops.BufferStart} + (int64_t{deviceAddress} - int64_t{ops.DeviceStart}) * scale;
   if (address < 0 || address > int64_t{UINT32_MAX}) return std::nullopt;
   return static_cast<uint32_t>(address);
 }

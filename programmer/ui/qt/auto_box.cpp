@@ -29,9 +29,9 @@ QFont FixedFont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 // The boxes in the template's order, top to bottom.
-constexpr int kBoxOrder[] = {autobox::kIdCheck,  autobox::kErase,   autobox::kBlank, autobox::kEncryption,
-                             autobox::kProgram,  autobox::kVerify,  autobox::kConfig, autobox::kLockBox,
-                             autobox::kLock1,    autobox::kLock2,   autobox::kLock3};
+constexpr int kBoxOrder[] = {autobox::kIdCheck, autobox::kErase,  autobox::kBlank,  autobox::kEncryption,
+                             autobox::kProgram, autobox::kVerify, autobox::kConfig, autobox::kLockBox,
+                             autobox::kLock1,   autobox::kLock2,  autobox::kLock3};
 
 }  // namespace
 

@@ -57,8 +57,7 @@ TEST_F(AutoBoxTest, EachDeviceOffersItsStepsWithTheirCaptions) {
        true},
       {"manufacturer 9: box 1346 is the configuration",
        kW78E61,
-       {"ID check|x", "Erase Device|x", "Blank check|x", "-", "Program|x", "Verify|x", "-", "Config|x", "-", "-",
-        "-"},
+       {"ID check|x", "Erase Device|x", "Blank check|x", "-", "Program|x", "Verify|x", "-", "Config|x", "-", "-", "-"},
        false,
        true},
       {"family 0x1B names its lock steps",
@@ -86,12 +85,13 @@ TEST_F(AutoBoxTest, EachDeviceOffersItsStepsWithTheirCaptions) {
        true},
       {"the data EEPROM of family 0x10",
        kAt89C51ED2,
-       {"ID check|x", "Erase Device|x", "Blank check|x", "EEPROM|x", "Program|x", "Verify|x", "Config|x", "-", "-",
-        "-", "-"},
+       {"ID check|x", "Erase Device|x", "Blank check|x", "EEPROM|x", "Program|x", "Verify|x", "Config|x", "-", "-", "-",
+        "-"},
        false,
        true},
   };
-  const int order[] = {kIdCheck, kErase, kBlank, kEncryption, kProgram, kVerify, kConfig, kLockBox, kLock1, kLock2, kLock3};
+  const int order[] = {kIdCheck, kErase,   kBlank, kEncryption, kProgram, kVerify,
+                       kConfig,  kLockBox, kLock1, kLock2,      kLock3};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     rig_.Start(c.device);
@@ -283,17 +283,28 @@ TEST_F(AutoBoxTest, LockStepsFollowTheirFamilyRules) {
     const char* results;
   };
   const Case cases[] = {
-      {"family 0x1B with all three: only Both Lock", kSst89F54, {kLock1, kLock2, kLock3}, 0, "N1 V PL:31 F N0",
+      {"family 0x1B with all three: only Both Lock",
+       kSst89F54,
+       {kLock1, kLock2, kLock3},
+       0,
+       "N1 V PL:31 F N0",
        "Program lockbit1 OK!"},
       {"family 0x1B, Soft Lock", kSst89F54, {kLock1, kLock2}, 0, "N1 V PL:32 F N0", "Program lockbit2 OK!"},
       {"family 0x1B, Block1 Lock", kSst89F54, {kLock1}, 0, "N1 V PL:30 F N0", "Program lockbit3 OK!"},
-      {"family 0x26 programs its selected bits in turn", kHms99C52, {kLockBox}, 0x15, "N1 V PL:00 PL:02 PL:04 F N0",
+      {"family 0x26 programs its selected bits in turn",
+       kHms99C52,
+       {kLockBox},
+       0x15,
+       "N1 V PL:00 PL:02 PL:04 F N0",
        "Lockbit1 now...\nLockbit3 now...\nLockbit5 now..."},
-      {"family 0x07 programs the lock byte of bits 7 to 9", kAt87F55WD, {kLock1, kLock2, kLock3}, 0, "N1 V PL:06 F N0",
+      {"family 0x07 programs the lock byte of bits 7 to 9",
+       kAt87F55WD,
+       {kLock1, kLock2, kLock3},
+       0,
+       "N1 V PL:06 F N0",
        "Program lockbit OK !"},
       {"family 0x07 without lock bit 1", kAt87F55WD, {}, 0, "N1 V F N0", ""},
-      {"family 0x0E", kMsu2964, {kLock1, kLock2}, 0, "N1 V PL:30 PL:31 F N0",
-       "MOVC restricted\nProgram lockbit OK!"},
+      {"family 0x0E", kMsu2964, {kLock1, kLock2}, 0, "N1 V PL:30 PL:31 F N0", "MOVC restricted\nProgram lockbit OK!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -148,31 +148,27 @@ TEST_P(AutoRunTest, AFaultAtEachStepEndsTheRunWithItsFailureLine) {
     const char* address;  // the address field after the Run; null: not looked at
   };
   const Case cases[] = {
-      {"an ID mismatch ends at once on its own line",
-       [](AutoRunTest& t, AutoBox&) { t.Fault("*:chipid:D55300"); }, "ID code error !", 0, "N1 V PS N0", nullptr},
-      {"an erase without reply",
-       [](AutoRunTest& t, AutoBox&) { t.Fault("P@2:drop"); }, "ID code OK!\nErasing now...\nErase error", 2,
-       "N1 V PS PE N0", nullptr},
+      {"an ID mismatch ends at once on its own line", [](AutoRunTest& t, AutoBox&) { t.Fault("*:chipid:D55300"); },
+       "ID code error !", 0, "N1 V PS N0", nullptr},
+      {"an erase without reply", [](AutoRunTest& t, AutoBox&) { t.Fault("P@2:drop"); },
+       "ID code OK!\nErasing now...\nErase error", 2, "N1 V PS PE N0", nullptr},
       {"a chip that is not blank",
        [](AutoRunTest& t, AutoBox& box) {
          box.SetChecked(autobox::kErase, false);
          t.rig_.ChipMemory()[0x0123] = 0x00;
        },
        "ID code OK!\nBlank checking...\nError at 000123!", 2, "N1 V PS PB N0", nullptr},
-      {"the table without reply",
-       [](AutoRunTest& t, AutoBox&) { t.Fault("P@4:drop"); },
-       "ID code OK!\nErase OK!\nBlank check OK!\nProgramming encryption...\nProgram error !", 4,
-       "N1 V PS PE PB PN N0", nullptr},
-      {"a cell that does not take",
-       [](AutoRunTest& t, AutoBox&) { t.Fault("*:failat:0x456"); },
+      {"the table without reply", [](AutoRunTest& t, AutoBox&) { t.Fault("P@4:drop"); },
+       "ID code OK!\nErase OK!\nBlank check OK!\nProgramming encryption...\nProgram error !", 4, "N1 V PS PE PB PN N0",
+       nullptr},
+      {"a cell that does not take", [](AutoRunTest& t, AutoBox&) { t.Fault("*:failat:0x456"); },
        "ID code OK!\nErase OK!\nBlank check OK!\nProgram encryption OK!\nProgramming now...\nError at 000456!", 5,
        "N1 V PS PE PB PN Pp N0", "000456"},
       {"a blank chip verified against the buffer",
        [](AutoRunTest&, AutoBox& box) { box.SetChecked(autobox::kProgram, false); },
        "ID code OK!\nErase OK!\nBlank check OK!\nProgram encryption OK!\nVerifying now...\nError at 000000!", 5,
        "N1 V PS PE PB PN Pv N0", "000000"},
-      {"lock bit 2 without reply",
-       [](AutoRunTest& t, AutoBox&) { t.Fault("P@8:drop"); },
+      {"lock bit 2 without reply", [](AutoRunTest& t, AutoBox&) { t.Fault("P@8:drop"); },
        "ID code OK!\nErase OK!\nBlank check OK!\nProgram encryption OK!\nProgram OK!\nVerify OK !\n"
        "Program lockbit1 OK!\nProgramming lockbit2...\nProgram Error",
        8, "N1 V PS PE PB PN Pp Pv PL:30 PL:31 N0", nullptr},
@@ -209,8 +205,8 @@ TEST_P(AutoRunTest, EscDuringProgrammingShowsTheAbortLine) {
   // A USB stream polls ESC once per 64 KB, which an 8 KB device never reaches.
   if (GetParam() == kLinkUsb) GTEST_SKIP();
   AutoBox& box = rig_.Open(AutoProcedure::General);
-  for (int id : {autobox::kIdCheck, autobox::kErase, autobox::kBlank, autobox::kEncryption, autobox::kVerify,
-                 autobox::kLock1})
+  for (int id :
+       {autobox::kIdCheck, autobox::kErase, autobox::kBlank, autobox::kEncryption, autobox::kVerify, autobox::kLock1})
     box.SetChecked(id, false);
   // The Run forgets earlier presses (one poll); the program worker's first
   // handshake sees this one.

@@ -78,9 +78,9 @@ TEST_F(AutoVariantsTest, TheBlockFamiliesOfferBlockSetUp) {
   using namespace autobox;
   rig_.Start(kSst89V564RD);
   AutoBox& box = rig_.Open(AutoProcedure::Block);
-  EXPECT_EQ(AllShown(box), (std::vector<std::string>{"ID check|x", "Erase Device|x", "Blank check|x", "-", "Program|x",
-                                                     "Verify|x", "Config|x", "-", "Lockbit1|x", "Lockbit2|x",
-                                                     "Lockbit3|x"}));
+  EXPECT_EQ(AllShown(box),
+            (std::vector<std::string>{"ID check|x", "Erase Device|x", "Blank check|x", "-", "Program|x", "Verify|x",
+                                      "Config|x", "-", "Lockbit1|x", "Lockbit2|x", "Lockbit3|x"}));
   EXPECT_FALSE(box.Button(kSerialSetup)->enabled);
   EXPECT_TRUE(box.Button(kBlockSetup)->enabled);
   EXPECT_EQ(box.Button(kBlockSetup)->caption, "Block Setup");

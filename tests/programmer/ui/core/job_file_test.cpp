@@ -69,9 +69,10 @@ public:
   // The text of a job for the device, naming the data file, with the lines
   // replaced that `edit` names (1-based).
   std::string JobText(const std::string& dataFile, const std::map<int, std::string>& edit = {}) {
-    std::vector<std::string> lines = {"13", "0", dataFile, "1", "2", "0", "7FF", "0", "0", "1FFF", "0", "FFFF",
-                                      "1",  "3", "7",      "1", "7", "255", "255", "255", "255", "None", "0", "8",
-                                      "0",  "0", "00000000", "0000000000000000"};
+    std::vector<std::string> lines = {"13",   "0", dataFile, "1",   "2",    "0",        "7FF",
+                                      "0",    "0", "1FFF",   "0",   "FFFF", "1",        "3",
+                                      "7",    "1", "7",      "255", "255",  "255",      "255",
+                                      "None", "0", "8",      "0",   "0",    "00000000", "0000000000000000"};
     for (const auto& [n, text] : edit) lines.at(static_cast<std::size_t>(n - 1)) = text;
     std::string t;
     for (const std::string& l : lines) t += l + "\n";
@@ -262,7 +263,10 @@ TEST_F(JobFileTest, ChecksInOrderKeepWhatWasSetBefore) {
     std::function<void(JobFileTest&)> after;
   };
   const Case cases[] = {
-      {"manufacturer 32", {{1, "32"}}, "Mfr Number Error !", "Warnning",
+      {"manufacturer 32",
+       {{1, "32"}},
+       "Mfr Number Error !",
+       "Warnning",
        [](JobFileTest& t) {
          EXPECT_EQ(t.rig_.ops_.SelectedMfr, 0u);
          EXPECT_EQ(t.rig_.ops_.AutoSteps, 0xFFFFu);
@@ -272,33 +276,57 @@ TEST_F(JobFileTest, ChecksInOrderKeepWhatWasSetBefore) {
        }},
       {"a negative manufacturer", {{1, "-1"}}, "Mfr Number Error !", "Warnning", {}},
       {"a type the manufacturer does not have", {{2, "999"}}, "Type Number Error !", "Warnning", {}},
-      {"a data file that is gone", {{3, "/nonexistent/data.hex"}}, "Load File Error !", "LOAD FILE",
+      {"a data file that is gone",
+       {{3, "/nonexistent/data.hex"}},
+       "Load File Error !",
+       "LOAD FILE",
        [](JobFileTest& t) {
          EXPECT_EQ(t.rig_.ops_.SelectedMfr, 13u);
          EXPECT_EQ(t.rig_.ops_.AutoSteps, 0xFFFFu);
        }},
-      {"format 8", {{4, "8"}}, "File Format Select Error !", "LOAD FILE",
+      {"format 8",
+       {{4, "8"}},
+       "File Format Select Error !",
+       "LOAD FILE",
        [](JobFileTest& t) { EXPECT_EQ(t.rig_.ops_.AutoSteps, 0xFFFFu) << "the option words are in"; }},
       {"fill mode 3", {{5, "3"}}, "Unused Byte Select Error !", "LOAD FILE", {}},
       {"file end below file start", {{6, "800"}, {7, "7FF"}}, "END ADDRESS ERROR", "LOAD FILE", {}},
       {"load start at the buffer's size", {{8, "20000"}}, "BUFFER START ADDRESS ERROR", "LOAD FILE", {}},
-      {"device end beyond the device", {{10, "2000"}}, "Device end out of range", "TARGET ZONE",
+      {"device end beyond the device",
+       {{10, "2000"}},
+       "Device end out of range",
+       "TARGET ZONE",
        [](JobFileTest& t) {
          EXPECT_EQ(t.files_.FileFormat, 1u) << "the load settings are in";
          EXPECT_EQ(t.rig_.ops_.DeviceEnd, 0x1FFFu);
        }},
       {"device start above its end", {{9, "1000"}, {10, "FFF"}}, "Device start out of range", "TARGET ZONE", {}},
       {"buffer start too near the buffer's end", {{11, "1E001"}}, "Buffer start out of range", "TARGET ZONE", {}},
-      {"a table file that is gone", {{22, "/nonexistent/table.bin"}}, "/nonexistent/table.bin open error!", "",
+      {"a table file that is gone",
+       {{22, "/nonexistent/table.bin"}},
+       "/nonexistent/table.bin open error!",
+       "",
        [](JobFileTest& t) { EXPECT_EQ(t.rig_.InternalBuffer()[0], 3) << "the data file is loaded"; }},
-      {"serial length 9", {{23, "1"}, {24, "9"}}, "Input Serial Number Length Error", "Serial Number Error",
+      {"serial length 9",
+       {{23, "1"}, {24, "9"}},
+       "Input Serial Number Length Error",
+       "Serial Number Error",
        [](JobFileTest& t) { EXPECT_EQ(t.rig_.ops_.SerialNumberSettings.enable, 0u); }},
-      {"a serial text beyond its range", {{23, "1"}, {24, "1"}, {28, "100"}}, "Out of Serial Number Range",
-       "Serial Number Error", {}},
-      {"a serial text longer than sixteen digits", {{23, "1"}, {28, "00000000000000001"}},
-       "Out of Serial Number Range", "Serial Number Error", {}},
-      {"a serial address outside the buffer", {{23, "1"}, {27, "0001FFFF"}}, "S/N start address out of buffer range",
-       "Serial Number Error", {}},
+      {"a serial text beyond its range",
+       {{23, "1"}, {24, "1"}, {28, "100"}},
+       "Out of Serial Number Range",
+       "Serial Number Error",
+       {}},
+      {"a serial text longer than sixteen digits",
+       {{23, "1"}, {28, "00000000000000001"}},
+       "Out of Serial Number Range",
+       "Serial Number Error",
+       {}},
+      {"a serial address outside the buffer",
+       {{23, "1"}, {27, "0001FFFF"}},
+       "S/N start address out of buffer range",
+       "Serial Number Error",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

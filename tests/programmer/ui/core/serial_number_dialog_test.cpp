@@ -17,8 +17,8 @@ class SerialNumberDialogTest : public ::testing::Test {
 protected:
   SerialNumberDialogTest() { rig_.Select(kIs89C52); }
   SerialNumberDialog Dialog() { return SerialNumberDialog(rig_.ops_, *rig_.commands_); }
-  static SerialNumberDialog::Fields Fields(const char* length, const char* address, const char* start,
-                                           bool bcd = false, bool highByte = false) {
+  static SerialNumberDialog::Fields Fields(const char* length, const char* address, const char* start, bool bcd = false,
+                                           bool highByte = false) {
     return {true, highByte, bcd, length, address, start};
   }
   SerialNumberRecord& S() { return rig_.ops_.SerialNumberSettings; }
@@ -56,8 +56,7 @@ TEST_F(SerialNumberDialogTest, OkChecksInOrder) {
       {"length 2, HEX, low byte first", Fields("2", "100", "1234"), nullptr, "1234", "12 34"},
       {"length 2, HEX, high byte first", Fields("2", "100", "1234", false, true), nullptr, "1234", "34 12"},
       {"decimal digits become packed BCD", Fields("3", "100", "123456", true), nullptr, "123456", "12 34 56"},
-      {"a short start value is padded with zeros", Fields("4", "0", "7", true), nullptr, "00000007",
-       "00 00 00 07"},
+      {"a short start value is padded with zeros", Fields("4", "0", "7", true), nullptr, "00000007", "00 00 00 07"},
       {"eight bytes use both halves", Fields("8", "0", "0123456789ABCDEF"), nullptr, "0123456789ABCDEF",
        "01 23 45 67 89 AB CD EF"},
       {"length 0", Fields("0", "100", "1"), "Input Serial Number Length Error", nullptr, nullptr},

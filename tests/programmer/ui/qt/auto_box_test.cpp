@@ -13,9 +13,9 @@
 #include <fstream>
 
 #include "programmer/ui/qt/auto_box.h"
-#include "sim/programmer/faults.h"
 #include "programmer/ui/qt/qt_job_host.h"
 #include "programmer/ui/qt/serial_box.h"
+#include "sim/programmer/faults.h"
 #include "tests/programmer/ui/core/auto_rig.h"
 #include "tests/programmer/ui/core/buffer_file_rig.h"
 #include "tests/programmer/ui/core/buffer_file_writers.h"
