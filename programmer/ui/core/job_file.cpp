@@ -36,10 +36,12 @@ int Refuse(const std::string& text, const char* caption, platform::Icon icon = p
   return 0;
 }
 
+// Without the white space around it, as a number field is read.
 std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t");
+  constexpr const char* kSpace = " \t\r\v\f";
+  const auto first = s.find_first_not_of(kSpace);
   if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
 }
 
 // "%d": an optional sign and decimal digits, within 32 bits.
@@ -196,10 +198,12 @@ std::string FormatJobText(const JobValues& v) {
     line(Hex(x, "%X"));
   for (uint8_t b : v.configBytes) line(std::to_string(b));
   line(v.encrFileName);
-  line(std::to_string(v.serialEnable));
+  // The flags are "%d" fields: a value read as negative goes back as it came.
+  auto flag = [](uint32_t f) { return std::to_string(static_cast<int32_t>(f)); };
+  line(flag(v.serialEnable));
   line(Hex(v.serialLength, "%1X"));
-  line(std::to_string(v.serialDecimal));
-  line(std::to_string(v.serialByteOrder));
+  line(flag(v.serialDecimal));
+  line(flag(v.serialByteOrder));
   line(Hex(v.serialDeviceAddress, "%08lX"));
   line(v.serialText);
   return t;
@@ -211,7 +215,7 @@ JobParse ParseJobText(const std::string& text) {
   while (at < text.size() && lines.size() < static_cast<std::size_t>(kJobFileLines)) {
     const std::size_t end = text.find('\n', at);
     std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
     if (end == std::string::npos) break;
     at = end + 1;

@@ -11,7 +11,7 @@
 // - A job file is read line by line, one value a line, so an empty line or
 //   a file name with blanks shifts nothing; file names are stored and read
 //   back as they stand (blanks included), and a line ended by "\r\n" is
-//   taken without its '\r'.
+//   taken without its carriage returns.
 // - The whole file is checked before anything changes: a file that is not
 //   a job file (fewer than 28 lines, a number that does not read, a value
 //   past its field) is refused with kJobFileBad naming the line, and nothing
