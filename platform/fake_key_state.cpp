@@ -26,6 +26,19 @@ bool FakeKeyState::TakePressed(Key key) {
   return pressed;
 }
 
+void FakeKeyState::Clear(Key key) {
+  std::lock_guard lock(mutex_);
+  PerKey& k = keys_[key];
+  k.latched = false;
+  ++k.clears;
+}
+
+unsigned FakeKeyState::Clears(Key key) const {
+  std::lock_guard lock(mutex_);
+  auto it = keys_.find(key);
+  return it == keys_.end() ? 0 : it->second.clears;
+}
+
 unsigned FakeKeyState::Polls(Key key) const {
   std::lock_guard lock(mutex_);
   auto it = keys_.find(key);

@@ -16,6 +16,10 @@ public:
   // Latches a press now, as the event filter would.
   void Press(Key key);
   bool TakePressed(Key key) override;
+  // Drops a latched press; a press scheduled at a poll still comes.
+  void Clear(Key key) override;
+  // Clears of `key` so far.
+  unsigned Clears(Key key) const;
   // Polls of `key` so far.
   unsigned Polls(Key key) const;
 
@@ -23,6 +27,7 @@ private:
   struct PerKey {
     bool latched = false;
     unsigned polls = 0;
+    unsigned clears = 0;
     unsigned press_at = 0;  // 0: none scheduled
   };
   mutable std::mutex mutex_;

@@ -6,8 +6,6 @@ void LatchingKeyState::Press(Key key) { latched_[static_cast<size_t>(key)].store
 
 bool LatchingKeyState::TakePressed(Key key) { return latched_[static_cast<size_t>(key)].exchange(false); }
 
-void LatchingKeyState::Clear() {
-  for (auto& latch : latched_) latch.store(false);
-}
+void LatchingKeyState::Clear(Key key) { latched_[static_cast<size_t>(key)].store(false); }
 
 }  // namespace platform

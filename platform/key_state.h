@@ -3,7 +3,9 @@
 //
 // The programs feed a LatchingKeyState from an application event filter: a
 // press latches until code reads it, so a press between two polls is never
-// lost and one press is seen by one read only. Linux gives no key state of
+// lost and one press is seen by one read only. Code whose use of a key
+// begins (an operation that ESC aborts) clears that key first, so a press
+// meant for something else (a message box, an earlier run) is not taken. Linux gives no key state of
 // other applications; keys pressed in our own windows are what we offer.
 // The state object is owned by the application and handed to whoever polls;
 // there is no global.
@@ -23,6 +25,8 @@ public:
   virtual ~KeyState() = default;
   // True when `key` was pressed since it was last read; reading clears it.
   virtual bool TakePressed(Key key) = 0;
+  // Drops a latched press of `key`: only presses after this call count.
+  virtual void Clear(Key key) = 0;
 };
 
 // The real service: Press() from the event filter (any thread), TakePressed()
@@ -31,9 +35,7 @@ class LatchingKeyState : public KeyState {
 public:
   void Press(Key key);
   bool TakePressed(Key key) override;
-  // Drops every latched press, e.g. when an operation starts so that a key
-  // pressed before it does not abort it.
-  void Clear();
+  void Clear(Key key) override;
 
 private:
   std::atomic<bool> latched_[kKeyCount]{};
@@ -43,6 +45,7 @@ private:
 class NoKeys final : public KeyState {
 public:
   bool TakePressed(Key) override { return false; }
+  void Clear(Key) override {}
 };
 
 }  // namespace platform

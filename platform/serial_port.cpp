@@ -49,27 +49,23 @@ uint32_t RealTick() {
 
 }  // namespace
 
+struct SerialPort::Saved {
+  termios tio{};
+};
+
+SerialPort::SerialPort() = default;
+
 SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Fail(const std::string& what) {
   error_ = what + ": " + std::strerror(errno);
-  if (fd_ >= 0) {
-    if (exclusive_) ::ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-  }
-  fd_ = -1;
-  exclusive_ = false;
+  Close();
   return false;
 }
 
-bool SerialPort::Open(const std::string& device, uint32_t baud) {
+bool SerialPort::OpenAsFound(const std::string& device) {
   Close();
   error_.clear();
-  speed_t speed;
-  if (!BaudConstant(baud, speed)) {
-    error_ = device + ": unsupported baud rate " + std::to_string(baud);
-    return false;
-  }
   // Non-blocking: the open must not wait for carrier, and reads and writes
   // wait in poll() with their own bounds.
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -78,21 +74,39 @@ bool SerialPort::Open(const std::string& device, uint32_t baud) {
     errno = ENOTTY;
     return Fail(device);
   }
-  // TIOCEXCL keeps other processes out, but not privileged ones; the lock
-  // also stops a second instance of our own programs running as root. The
-  // lock comes first: an opener that loses it must not touch the flag that
-  // the owner's exclusive use rests on.
+  // TIOCEXCL turns away other openers, but not privileged ones: a line some
+  // program holds exclusively is refused here, as the open would refuse it
+  // to anyone else. A kernel that cannot tell leaves the open to decide.
+  int held = 0;
+  if (::ioctl(fd_, TIOCGEXCL, &held) == 0 && held != 0) {
+    errno = EBUSY;
+    return Fail(device);
+  }
+  // The lock also stops a second instance of our own programs running as
+  // root. It comes first: an opener that loses it must not touch the flag
+  // that the owner's exclusive use rests on.
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) errno = EBUSY;
     return Fail(device);
   }
+  saved_ = std::make_unique<Saved>();
+  if (::tcgetattr(fd_, &saved_->tio) != 0) return Fail(device + ": tcgetattr");
   if (::ioctl(fd_, TIOCEXCL) != 0) return Fail(device + ": exclusive mode");
   exclusive_ = true;
+  return true;
+}
 
-  termios tio{};
-  if (::tcgetattr(fd_, &tio) != 0) return Fail(device + ": tcgetattr");
-  oldVmin_ = tio.c_cc[VMIN];
-  oldVtime_ = tio.c_cc[VTIME];
+bool SerialPort::MakeRaw(uint32_t baud) {
+  speed_t speed;
+  if (fd_ < 0) {
+    errno = EBADF;
+    return Fail("serial port");
+  }
+  if (!BaudConstant(baud, speed)) {
+    error_ = "unsupported baud rate " + std::to_string(baud);
+    return false;
+  }
+  termios tio = saved_->tio;
   ::cfmakeraw(&tio);
   tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | ICRNL | INLCR | IGNCR | BRKINT | PARMRK);
   tio.c_iflag |= IGNBRK;
@@ -104,9 +118,33 @@ bool SerialPort::Open(const std::string& device, uint32_t baud) {
   // read of 0 bytes can only mean a hang-up.
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
-  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return Fail(device + ": baud rate");
-  if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return Fail(device + ": line settings");
-  // Bytes that arrived before we owned the line belong to nobody.
+  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) {
+    error_ = "baud rate: " + std::string(std::strerror(errno));
+    return false;
+  }
+  // A refusal may have taken part of the settings: the close puts back all.
+  changed_ = true;
+  if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
+    error_ = "line settings: " + std::string(std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+bool SerialPort::Open(const std::string& device, uint32_t baud) {
+  speed_t speed;
+  if (!BaudConstant(baud, speed)) {
+    Close();
+    error_ = device + ": unsupported baud rate " + std::to_string(baud);
+    return false;
+  }
+  if (!OpenAsFound(device)) return false;
+  if (!MakeRaw(baud)) {
+    const std::string why = device + ": " + error_;
+    Close();
+    error_ = why;
+    return false;
+  }
   ::tcflush(fd_, TCIOFLUSH);
   return true;
 }
@@ -117,6 +155,7 @@ bool SerialPort::SetBaud(uint32_t baud) {
   termios tio{};
   if (::tcgetattr(fd_, &tio) != 0) return false;
   if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return false;
+  changed_ = true;
   return ::tcsetattr(fd_, TCSADRAIN, &tio) == 0;
 }
 
@@ -185,12 +224,9 @@ void SerialPort::PurgeTx() {
 
 bool SerialPort::Close() {
   if (fd_ < 0) return true;
-  termios tio{};
-  if (::tcgetattr(fd_, &tio) == 0) {
-    tio.c_cc[VMIN] = oldVmin_;
-    tio.c_cc[VTIME] = oldVtime_;
-    ::tcsetattr(fd_, TCSANOW, &tio);
-  }
+  if (changed_ && saved_) ::tcsetattr(fd_, TCSANOW, &saved_->tio);
+  changed_ = false;
+  saved_.reset();
   // The flag belongs to the device, not to our descriptor: left set, it would
   // lock everyone else out for as long as any other program holds the device.
   if (exclusive_) ::ioctl(fd_, TIOCNXCL);

@@ -1,5 +1,6 @@
 #include "programmer/link/buffer_transfers.h"
 
+#include <functional>
 #include <vector>
 
 #include "platform/messages.h"
@@ -27,6 +28,25 @@ void BufferTransfers::Fail(Box box) {
   downloadBoxOpen_ = 0;
 }
 
+int BufferTransfers::Begin(const TransferContext& ctx, uint32_t address, uint32_t n,
+                           const std::function<int()>& command) {
+  LinkState& st = commands_.State();
+  st.LinkStatus = commands_.SetTransferRange(ctx.Zone, address, n);
+  if (st.LinkStatus == kStatusOk) st.LinkStatus = command();
+  return st.LinkStatus;
+}
+
+int BufferTransfers::Finish(const TransferContext& ctx, bool ok, Box box) {
+  if (!ok) Fail(box);
+  // A range left as the transfer set it would have the next operation work
+  // over it: a restore that fails fails the transfer.
+  if (commands_.RestoreDeviceRange(ctx.Zone) != 0) {
+    if (ok) Fail(box);
+    return 1;
+  }
+  return ok ? 0 : 1;
+}
+
 int BufferTransfers::Download(const TransferContext& ctx, uint32_t address, uint32_t n, bool window, bool sram) {
   LinkState& st = commands_.State();
   if (sram && st.NoMonitor != 0) return 1;
@@ -34,11 +54,9 @@ int BufferTransfers::Download(const TransferContext& ctx, uint32_t address, uint
     Fail(Box::Download);
     return 1;
   }
-  commands_.SetTransferRange(ctx.Zone, address, n);
-  st.LinkStatus = sram ? commands_.Sram(kSramRead, address, n) : commands_.Download();
-  if (st.LinkStatus != kStatusOk) {
-    Fail(window ? Box::DownloadWindow : Box::Download);
-    commands_.RestoreDeviceRange(ctx.Zone);
+  if (Begin(ctx, address, n, [&] { return sram ? commands_.Sram(kSramRead, address, n) : commands_.Download(); }) !=
+      kStatusOk) {
+    Finish(ctx, false, window ? Box::DownloadWindow : Box::Download);
     return 1;
   }
   // The bytes go through a copy of their window places, so that the bytes
@@ -48,12 +66,8 @@ int BufferTransfers::Download(const TransferContext& ctx, uint32_t address, uint
   for (uint32_t i = 0; i < n; ++i) bytes[i] = at(i);
   const bool ok = commands_.ReadAnswered(bytes.data(), n, reply_wait::kDownloadByte, !sram) == 0;
   for (uint32_t i = 0; i < n; ++i) at(i) = bytes[i];
-  if (!ok) {
-    commands_.Link().MarkSpoiled();
-    Fail(Box::Download);
-  }
-  commands_.RestoreDeviceRange(ctx.Zone);
-  return ok ? 0 : 1;
+  if (!ok) commands_.Link().MarkSpoiled();
+  return Finish(ctx, ok, Box::Download);
 }
 
 int BufferTransfers::Upload(const TransferContext& ctx, uint32_t address, std::span<const uint8_t> bytes, bool sram,
@@ -65,20 +79,12 @@ int BufferTransfers::Upload(const TransferContext& ctx, uint32_t address, std::s
     Fail(box);
     return 1;
   }
-  commands_.SetTransferRange(ctx.Zone, address, n);
-  st.LinkStatus = sram ? commands_.Sram(kSramWrite, address, n) : commands_.Upload();
-  if (st.LinkStatus != kStatusOk) {
-    Fail(box);
-    commands_.RestoreDeviceRange(ctx.Zone);
-    return 1;
-  }
+  if (Begin(ctx, address, n, [&] { return sram ? commands_.Sram(kSramWrite, address, n) : commands_.Upload(); }) !=
+      kStatusOk)
+    return Finish(ctx, false, box);
   const bool ok = commands_.WriteBytes(bytes.data(), n, usbBlocks) == 0 && commands_.Link().SendByte(0) == 1;
-  if (!ok) {
-    commands_.Link().MarkSpoiled();
-    Fail(box);
-  }
-  commands_.RestoreDeviceRange(ctx.Zone);
-  return ok ? 0 : 1;
+  if (!ok) commands_.Link().MarkSpoiled();
+  return Finish(ctx, ok, box);
 }
 
 int BufferTransfers::DownloadWindowInternal(const TransferContext& ctx, uint32_t address, uint32_t n) {
@@ -105,16 +111,12 @@ int BufferTransfers::UploadOne(const TransferContext& ctx, uint32_t address, boo
     Fail(box);
     return 1;
   }
-  commands_.SetTransferRange(ctx.Zone, address, 1);
-  st.LinkStatus = sram ? commands_.Sram(kSramWrite, address, 1) : commands_.Command(CMD_UPLOADBYTE);
-  const bool sent = st.LinkStatus == kStatusOk;
+  const bool sent = Begin(ctx, address, 1, [&] {
+                      return sram ? commands_.Sram(kSramWrite, address, 1) : commands_.Command(CMD_UPLOADBYTE);
+                    }) == kStatusOk;
   const bool ok = sent && commands_.Link().SendByte(window_[address % TransferWindowSize]) == 1;
-  if (!ok) {
-    if (sent) commands_.Link().MarkSpoiled();
-    Fail(box);
-  }
-  commands_.RestoreDeviceRange(ctx.Zone);
-  return ok ? 0 : 1;
+  if (sent && !ok) commands_.Link().MarkSpoiled();
+  return Finish(ctx, ok, box);
 }
 
 int BufferTransfers::UploadByteInternal(const TransferContext& ctx, uint32_t address) {

@@ -19,6 +19,11 @@
 // - PC memory: UploadBlock gives 0 and sends nothing, the others give 1.
 // - An upload whose data send failed sends no closing byte (the programmer
 //   would take it for data); the line is left to resynchronise.
+// - The range set-up stops at its first failed register write, and then no
+//   transfer command is sent. A restore of the Target Zone that fails fails
+//   the transfer (with its box) even when the bytes moved: the programmer's
+//   range is then the transfer's, and the next operation must not run over
+//   it unawares.
 // - The error boxes have no owner here: the front end shows them over the
 //   window in front.
 #pragma once
@@ -26,6 +31,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "programmer/link/commands.h"
@@ -81,6 +87,13 @@ private:
   enum class Box { Download, DownloadWindow, Upload, UploadData, UploadSerial };
   bool RangeSound(const TransferContext& ctx, uint32_t address, uint32_t n, uint32_t most) const;
   void Fail(Box box);
+  // The range registers, then the transfer's command; nothing follows a
+  // range that was not set. 0, or the framing status of what failed (also
+  // in LinkStatus).
+  int Begin(const TransferContext& ctx, uint32_t address, uint32_t n, const std::function<int()>& command);
+  // Shows the box when the transfer failed, writes the Target Zone back, and
+  // gives the result: 1 also when the restore failed (with the box).
+  int Finish(const TransferContext& ctx, bool ok, Box box);
   int Download(const TransferContext& ctx, uint32_t address, uint32_t n, bool window, bool sram);
   // The card (sram) is refused while NoMonitor is set; its bytes go one by
   // one, the internal buffer's in USB blocks when usbBlocks.

@@ -9,7 +9,9 @@ namespace {
 
 class SystemSerialLine final : public SerialLine {
 public:
-  bool Open(int n, uint32_t baud) { return port_.Open(platform::ComPortDevice(n), baud); }
+  bool Open(int n) { return port_.OpenAsFound(platform::ComPortDevice(n)); }
+  // The rate is set by ComSetRate; until then the fastest, so nothing waits on it.
+  bool Configure() override { return port_.MakeRaw(BaudTable[0]); }
   bool Write(const uint8_t* d, std::size_t n, std::size_t& w) override { return port_.Write(d, n, w); }
   bool Read(uint8_t* d, std::size_t n, uint32_t t, std::size_t& r) override { return port_.Read(d, n, t, r); }
   void PurgeRx() override { port_.PurgeRx(); }
@@ -26,8 +28,7 @@ private:
 std::unique_ptr<SerialLine> OpenSystemSerial(int n) {
   if (n < 1) return nullptr;
   auto line = std::make_unique<SystemSerialLine>();
-  // The rate is set by ComSetRate; open at the fastest so nothing waits on it.
-  if (!line->Open(n, BaudTable[0])) return nullptr;
+  if (!line->Open(n)) return nullptr;
   return line;
 }
 
@@ -39,6 +40,11 @@ int ComTransport::ComOpen(int n) {
   if (line_) return 0;
   line_ = opener_ ? opener_(n) : nullptr;
   if (!line_) return 0;
+  if (!line_->Configure()) {
+    line_->Close();
+    line_.reset();
+    return 0;
+  }
   ComPurge();
   return 1;
 }
@@ -54,6 +60,12 @@ void ComTransport::ComClose() {
 int ComTransport::ComPurge() {
   if (!line_) return 1;
   line_->PurgeTx();
+  line_->PurgeRx();
+  return 0;
+}
+
+int ComTransport::ComPurgeInput() {
+  if (!line_) return 1;
   line_->PurgeRx();
   return 0;
 }
@@ -97,7 +109,7 @@ int ComTransport::ComCommand(uint8_t code) {
   if (!line_->Write(kPrompt, 2, written) || written != 2) return kStatusNoPrompt;
   uint8_t answer = 0;
   std::size_t got = 0;
-  if (!line_->Read(&answer, 1, state_.Timings.comPromptMs, got) || got != 1) return kStatusNoPrompt;
+  if (!line_->Read(&answer, 1, state_.Timings.promptMs, got) || got != 1) return kStatusNoPrompt;
   if (answer != 'O') return kStatusNoPrompt;
   return ComSend(code) ? kStatusOk : kStatusNotSent;
 }

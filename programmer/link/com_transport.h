@@ -2,10 +2,13 @@
 //
 // "COMn" is opened through an opener (the system's serial port by default,
 // see platform::ComPortDevice; a simulator's or a test's line otherwise).
-// The port is opened in raw mode at the rate of BaudIndex; ComSetRate moves
-// it to another rate of BaudTable. A receive pass is one read of at most
-// the COM pass time; a link that fails (hang-up, pulled adapter) ends the
-// receive at once.
+// An opener only opens: the line keeps its settings and its input until
+// ComOpen sets it up for the link (raw, at the fastest rate; ComSetRate moves
+// it to another rate of BaudTable), and the probe opens and closes ports
+// without changing or flushing anything, so a port that is another
+// program's keeps its settings and its input. Closing puts back the settings
+// as found. A receive pass is one read of at most the COM pass time; a link
+// that fails (hang-up, pulled adapter) ends the receive at once.
 #pragma once
 
 #include <array>
@@ -22,9 +25,13 @@ namespace zolvek {
 class SerialLine : public platform::ByteLink {
 public:
   virtual bool SetBaud(uint32_t baud) = 0;
+  // Sets the line up for the link; false when the device refuses. Lines
+  // with no settings of their own (a simulator's) need nothing.
+  virtual bool Configure() { return true; }
 };
 
-// Opens "COMn"; null when it cannot be opened (missing, in use).
+// Opens "COMn" for exclusive use as it is, changing nothing; null when it
+// cannot be opened (missing, in use).
 using SerialOpener = std::function<std::unique_ptr<SerialLine>(int n)>;
 std::unique_ptr<SerialLine> OpenSystemSerial(int n);
 
@@ -38,14 +45,20 @@ public:
   ComTransport(const ComTransport&) = delete;
   ComTransport& operator=(const ComTransport&) = delete;
 
-  // 1 opened / 0 failed or already open (the open port is left as it is).
+  // 1 opened and set up / 0 failed or already open (the open port is left as
+  // it is).
   int ComOpen(int n);
   void ComClose();
   // 0 done / 1 port not open.
   int ComPurge();
+  // The receive side only; 0 done / 1 port not open. What we wrote is left
+  // to go out: a device that has not taken it yet (a pty's far end, an
+  // adapter that reports its output drained early) would lose it.
+  int ComPurgeInput();
   // 1 when the port is open, 0 when not; an index outside BaudTable keeps the rate.
   int ComSetRate(int index);
-  // ComPresent[n - 1] := whether COMn opens, for n = 1 .. ComPortCount.
+  // ComPresent[n - 1] := whether COMn opens, for n = 1 .. ComPortCount;
+  // each port is opened and closed, nothing more.
   void ComProbe();
   int ComSend(uint8_t byte);
   uint16_t ComReceive(uint32_t waitCount);

@@ -220,27 +220,38 @@ int Commands::EndAutoRun() {
   return state_.LinkStatus != kStatusOk ? 1 : 0;
 }
 
-void Commands::WriteRegisters(const uint8_t (&numbers)[3], uint32_t value) {
-  for (int i = 0; i < 3; ++i) SetRegister(numbers[i], static_cast<uint8_t>(value >> (8 * i)));
+int Commands::WriteRegisters(const uint8_t (&numbers)[3], uint32_t value) {
+  for (int i = 0; i < 3; ++i) {
+    const int status = SetRegister(numbers[i], static_cast<uint8_t>(value >> (8 * i)));
+    if (status != kStatusOk) return status;
+  }
+  return kStatusOk;
 }
 
-void Commands::WriteCount(const std::array<uint8_t, 3>& count) {
-  for (int i = 0; i < 3; ++i) SetRegister(reg::kCount[i], count[i]);
+int Commands::WriteCount(const std::array<uint8_t, 3>& count) {
+  for (int i = 0; i < 3; ++i) {
+    const int status = SetRegister(reg::kCount[i], count[i]);
+    if (status != kStatusOk) return status;
+  }
+  return kStatusOk;
 }
 
-void Commands::SetTransferRange(const TargetZone& zone, uint32_t address, uint32_t count) {
-  WriteRegisters(reg::kDeviceStart, zone.DeviceStart);
-  WriteRegisters(reg::kBufferAddress, address);
-  WriteCount(ThreeLevelCount(count));
+int Commands::SetTransferRange(const TargetZone& zone, uint32_t address, uint32_t count) {
+  int status = WriteRegisters(reg::kDeviceStart, zone.DeviceStart);
+  if (status == kStatusOk) status = WriteRegisters(reg::kBufferAddress, address);
+  if (status == kStatusOk) status = WriteCount(ThreeLevelCount(count));
+  return status;
 }
 
 int Commands::RestoreDeviceRange(const TargetZone& zone) {
   state_.LinkStatus = Mode(kModeRegisterRun);
   if (state_.LinkStatus != kStatusOk) return 1;
-  WriteRegisters(reg::kDeviceStart, zone.DeviceStart);
-  WriteRegisters(reg::kBufferAddress, zone.BufferStart);
-  WriteCount(ThreeLevelCountFromLast(zone.DeviceEnd - zone.DeviceStart));
-  return 0;
+  int status = WriteRegisters(reg::kDeviceStart, zone.DeviceStart);
+  if (status == kStatusOk) status = WriteRegisters(reg::kBufferAddress, zone.BufferStart);
+  if (status == kStatusOk) status = WriteCount(ThreeLevelCountFromLast(zone.DeviceEnd - zone.DeviceStart));
+  if (status == kStatusOk) return 0;
+  state_.LinkStatus = status;
+  return 1;
 }
 
 int Commands::SetWholeDeviceRange(uint32_t size) {

@@ -188,11 +188,15 @@ public:
   int MapInternalBuffer();  // 'h' ... 0xF8; 0 sent, 1 link error
   int BeginAutoRun();  // 'N' 0, 1; 0 sent, 1 link error
   int EndAutoRun();  // 'N' 0, 0; 0 sent, 1 link error
-  void SetTransferRange(const TargetZone& zone, uint32_t address, uint32_t count);
-  int RestoreDeviceRange(const TargetZone& zone);  // 0 sent, 1 link error
+  // The range set-ups stop at the first register write that fails: each
+  // failure costs a prompt wait, and the range is unknown after any one.
+  // SetTransferRange: 0, or the framing status of the write that failed
+  // (LinkStatus untouched).
+  int SetTransferRange(const TargetZone& zone, uint32_t address, uint32_t count);
   // 0 written; 1 (LinkStatus the framing status) when the 'T' or a register
   // write got no prompt answer: the programmer's range is then unknown, and
-  // an erase or program over it must not go ahead.
+  // an erase, program or transfer over it must not go ahead.
+  int RestoreDeviceRange(const TargetZone& zone);
   int SetWholeDeviceRange(uint32_t size);
   // ReadErrorAddress: registers 10, 11, 24; 0 with address set, or 1 (address
   // untouched) when a command could not be framed.
@@ -203,8 +207,9 @@ private:
   int SendParams(std::span<const uint8_t> params);
   // Command, then its one reply byte when it was framed (reply 0 when not).
   int Ask(uint8_t letter, std::initializer_list<uint8_t> params, uint32_t wait, uint16_t& reply);
-  void WriteRegisters(const uint8_t (&numbers)[3], uint32_t value);
-  void WriteCount(const std::array<uint8_t, 3>& count);
+  // Three register writes; 0, or the framing status of the first that failed.
+  int WriteRegisters(const uint8_t (&numbers)[3], uint32_t value);
+  int WriteCount(const std::array<uint8_t, 3>& count);
 
   ProgrammerLink& link_;
   LinkState& state_;

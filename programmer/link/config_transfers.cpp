@@ -189,7 +189,10 @@ int ConfigTransfers::WriteVoltages(const std::array<uint32_t, 4>& voltageSetting
 void ConfigTransfers::SetVerifyLevels(uint8_t a, uint8_t b, uint8_t c) {
   LinkState& st = commands_.State();
   const uint8_t values[3] = {a, b, c};
-  for (int i = 0; i < 3; ++i) st.LinkStatus = commands_.SetRegister(reg::kVerifyLevels[i], values[i]);
+  for (int i = 0; i < 3; ++i) {
+    st.LinkStatus = commands_.SetRegister(reg::kVerifyLevels[i], values[i]);
+    if (st.LinkStatus != kStatusOk) return;
+  }
 }
 
 int ConfigTransfers::ReadEncrTable(const DeviceTypeRecord& device, std::span<uint8_t> encrBuffer) {

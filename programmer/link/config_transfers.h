@@ -69,7 +69,8 @@ public:
   // 0 / 1; a missing register byte reads 0.
   int ReadVoltages(std::array<uint32_t, 4>& voltageSettings);
   int WriteVoltages(const std::array<uint32_t, 4>& voltageSettings);
-  // Registers 99-101; LinkStatus holds the framing result of the last 'W'.
+  // Registers 99-101, stopping at the first 'W' that fails; LinkStatus holds
+  // the framing result of the last 'W' sent.
   void SetVerifyLevels(uint8_t a, uint8_t b, uint8_t c);
   // 0 / 1.
   int ReadEncrTable(const DeviceTypeRecord& device, std::span<uint8_t> encrBuffer);

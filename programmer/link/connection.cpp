@@ -9,10 +9,13 @@ constexpr uint16_t kModeByteMs = 100;
 
 enum class Probe { Answered, Silent, PortClosed };
 
+// The rate change waits for our output to drain, so the purge after it has
+// only stale input to drop. Purging the transmit side as well would drop,
+// on a line whose far end has not taken it yet, the rate code just sent.
 Probe ProbeRate(ProgrammerLink& link, int index) {
   if (!link.Com().ComSetRate(index)) return Probe::PortClosed;
   link.Delay(kSettleMs);
-  link.Com().ComPurge();
+  link.Com().ComPurgeInput();
   link.Delay(kSettleMs);
   return link.SendCommand(CMD_MODE) == kStatusOk ? Probe::Answered : Probe::Silent;
 }

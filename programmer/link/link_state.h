@@ -30,39 +30,67 @@ inline constexpr int32_t kStatusNoPack = 7;
 // are chosen so that a live programmer's slowest answer fits while a dead
 // link is found within seconds (the prompt is every command's first
 // exchange, so a dead link fails there):
+// - The prompt answer 'O' gets promptMs on every link (on LPT and USB as the
+//   passes that cover it). A programmer that has just taken a long upload
+//   into its buffer answers "AT" tens of milliseconds late; a shorter window
+//   would purge and send "AT" again, which it would take for the command
+//   letter.
 // - COM: a pass of 10 ms. At 9600 baud a byte takes about 1 ms and a
 //   USB-serial adapter may hold a byte up to 16 ms, so an echo (wait 6,
 //   70 ms) and a register read (wait 15, 160 ms) have several times what
-//   they need; a programming page (wait 555) gets 5.5 s. The prompt answer
-//   gets 500 ms; a rate search on a dead line (five rates, each probe after
-//   a failed one waiting for quiet first) ends in under 5 s.
-// - LPT: a pass of 10 ms of pin polling; the handshake costs microseconds, so
-//   the prompt (wait 1) has 20 ms. A byte is handed over only while the
-//   programmer shows ready (pin 15), which it withholds while it programs a
-//   streamed byte: 1 s covers the slowest byte algorithm.
+//   they need; a programming page (wait 555) gets 5.5 s. A rate search on a
+//   dead line (five rates, each probe after a failed one waiting for quiet
+//   first) ends in under 5 s.
+// - LPT: a pass of 10 ms of pin polling; the handshake costs microseconds. A
+//   byte is handed over only while the programmer shows ready (pin 15),
+//   which it withholds while it programs a streamed byte: 1 s covers the
+//   slowest byte algorithm.
 // - USB: a pass of 20 ms, beyond the 16 ms that the USB chip may hold a short
 //   answer; the same 1 s for the transmit queue to empty, and 2 s for a block
 //   of up to 256 bytes to come back whole.
+// - Work without handshakes: a reply that follows work the programmer does
+//   on the device unpaced (a 64 KB page on USB, or the whole of a device of
+//   64 KB or less, which USB runs with no page handshake) is awaited for at
+//   least the bytes it covers times readByteUs (read, blank check, verify)
+//   or programByteUs (program): twice the slowest chips met, 20 us and
+//   200 us a byte. A 64 KB device thus gets 2.6 s for a read and 26 s for a
+//   program, where the pass counts alone (55 and 555) give 1.1 s and 11 s.
+//   A 256-byte page stays within its pass count.
 // After an exchange that failed, the next command first waits until the
 // line has been quiet for one reply time and purges, so that a late byte is
 // never taken for the next prompt's answer. One reply time is the length of
 // the wait that failed, at least quietMs and at most quietMaxMs; the whole
 // drain of a line that never goes quiet ends after quietLimitMs.
+// A run of register writes (a range set-up) stops at the first write that
+// fails, so on a dead line a range or set-up call ends within one quiet wait
+// and one prompt window (quietMaxMs + promptMs, 1.5 s), and a buffer
+// transfer (its range, then the restore of the Target Zone) within twice
+// that, not after nine of each.
 // The longest waits (a whole block, wait 83656) run for minutes by design:
 // they follow a prompt that was answered, and BetweenPasses lets the front
 // end end them on ESC.
 struct LinkTimings {
+  uint32_t promptMs = 500;
   uint32_t comPassMs = 10;
-  uint32_t comPromptMs = 500;
   uint32_t lptPassMs = 10;
   uint32_t lptSendMs = 1000;
   uint32_t usbPassMs = 20;
   uint32_t usbSendMs = 1000;
   uint32_t usbBlockMs = 2000;
+  uint32_t readByteUs = 40;
+  uint32_t programByteUs = 400;
   uint32_t quietMs = 200;
   uint32_t quietMaxMs = 1000;
   uint32_t quietLimitMs = 3000;
 };
+
+// The wait count (ReceiveByte's argument) whose passes of passMs last at
+// least ms.
+inline uint32_t WaitCountCovering(uint64_t ms, uint32_t passMs) {
+  if (passMs == 0) return 0;
+  const uint64_t passes = (ms + passMs - 1) / passMs;
+  return passes <= 1 ? 0 : passes - 1 > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(passes - 1);
+}
 
 // The OpCodeOffset of a link kind: 0x00 COM, 0x80 LPT, 0x40 USB.
 inline uint8_t OpCodeOffsetFor(int32_t linkKind) {

@@ -61,7 +61,8 @@ uint16_t LptTransport::LptReceive(uint32_t waitCount) {
 
 int LptTransport::LptCommand(uint8_t code) {
   if (!LptSend('A') || !LptSend('T')) return kStatusNoPrompt;
-  if (LptReceive(1) != (0x100 | 'O')) return kStatusNoPrompt;
+  const LinkTimings& t = state_.Timings;
+  if (LptReceive(WaitCountCovering(t.promptMs, t.lptPassMs)) != (0x100 | 'O')) return kStatusNoPrompt;
   return LptSend(code) ? kStatusOk : kStatusNotSent;
 }
 

@@ -2,6 +2,7 @@
 // transports.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -10,21 +11,31 @@ namespace zolvek {
 
 enum class Poll { Wait, Done, Fail };
 
+// How PollFor spends a wait: probes back to back for the first kPollSpinUs (a
+// parallel-port probe takes a microsecond or two and a live programmer
+// answers a byte within tens of microseconds, so every byte of a stream is
+// seen as it comes), then one probe every kPollSleepUs at most, which keeps a
+// long wait off the processor and still sees a late answer within a tenth of
+// a millisecond.
+inline constexpr uint32_t kPollSpinUs = 2000;
+inline constexpr uint32_t kPollSleepUs = 100;
+
 // Calls probe until it gives Done or Fail, or ms have passed; Wait when the
-// time ran out. The first probes follow each other at once (a live
-// programmer answers within microseconds); after that a millisecond's sleep
-// between probes keeps a long wait off the processor and lets virtual time
-// run in tests. The bound is the time; the count only picks when to sleep.
+// time ran out. Both the bound and the switch from spinning to sleeping are
+// time on the current clock, never counts of probes: how fast a probe is
+// changes neither.
 template <class Probe>
 Poll PollFor(uint32_t ms, Probe&& probe) {
-  constexpr int kSpinProbes = 64;
   platform::Clock& clock = platform::CurrentClock();
-  const uint32_t start = clock.Tick();
-  for (int i = 0;; ++i) {
+  const uint64_t start = clock.Micros();
+  const uint64_t bound = uint64_t{ms} * 1000;
+  for (;;) {
     const Poll p = probe();
     if (p != Poll::Wait) return p;
-    if (clock.Tick() - start >= ms) return Poll::Wait;
-    if (i >= kSpinProbes) clock.Sleep(1);
+    const uint64_t elapsed = clock.Micros() - start;
+    if (elapsed >= bound) return Poll::Wait;
+    clock.SleepMicros(elapsed < kPollSpinUs ? 0
+                                            : static_cast<uint32_t>(std::min<uint64_t>(kPollSleepUs, bound - elapsed)));
   }
 }
 

@@ -9,13 +9,22 @@ namespace zolvek {
 ProgrammerLink::ProgrammerLink(LinkState& state, SerialOpener opener)
     : state_(state), com_(state, std::move(opener)), lpt_(state), usb_(state) {}
 
+namespace {
+
+uint32_t PassMsOf(const LinkState& state) {
+  const LinkTimings& t = state.Timings;
+  return state.LinkKind == kLinkUsb ? t.usbPassMs : state.LinkKind == kLinkLpt ? t.lptPassMs : t.comPassMs;
+}
+
+}  // namespace
+
 uint32_t ProgrammerLink::WaitMs(uint32_t waitCount) const {
-  const LinkTimings& t = state_.Timings;
-  const uint32_t pass = state_.LinkKind == kLinkUsb   ? t.usbPassMs
-                        : state_.LinkKind == kLinkLpt ? t.lptPassMs
-                                                      : t.comPassMs;
-  const uint64_t ms = (static_cast<uint64_t>(waitCount) + 1) * pass;
+  const uint64_t ms = (static_cast<uint64_t>(waitCount) + 1) * PassMsOf(state_);
   return ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
+}
+
+uint32_t ProgrammerLink::WaitCovering(uint64_t ms, uint32_t atLeast) const {
+  return std::max(atLeast, WaitCountCovering(ms, PassMsOf(state_)));
 }
 
 void ProgrammerLink::Spoil(uint32_t replyMs) {
@@ -65,8 +74,7 @@ int ProgrammerLink::SendCommand(uint8_t code) {
     case kLinkLpt: status = lpt_.LptCommand(code); break;
     default: status = com_.ComCommand(code); break;
   }
-  if (status != kStatusOk)
-    Spoil(state_.LinkKind == kLinkUsb || state_.LinkKind == kLinkLpt ? WaitMs(1) : state_.Timings.comPromptMs);
+  if (status != kStatusOk) Spoil(state_.Timings.promptMs);
   return status;
 }
 

@@ -58,6 +58,9 @@ public:
   uint32_t QuietMs() const { return quietMs_; }
   // The time ReceiveByte(waitCount) may take on the current link.
   uint32_t WaitMs(uint32_t waitCount) const;
+  // The wait count that lasts at least ms on the current link, and never
+  // less than atLeast.
+  uint32_t WaitCovering(uint64_t ms, uint32_t atLeast = 0) const;
 
 private:
   void Spoil(uint32_t replyMs);

@@ -67,7 +67,8 @@ int UsbTransport::UsbReadBlock(uint8_t* buffer, std::size_t n) {
 
 int UsbTransport::UsbCommand(uint8_t code) {
   if (!UsbSend('A') || !UsbSend('T')) return kStatusNoPrompt;
-  if (UsbReceive(1) != (0x100 | 'O')) return kStatusNoPrompt;
+  const LinkTimings& t = state_.Timings;
+  if (UsbReceive(WaitCountCovering(t.promptMs, t.usbPassMs)) != (0x100 | 'O')) return kStatusNoPrompt;
   return UsbSend(code) ? kStatusOk : kStatusNotSent;
 }
 

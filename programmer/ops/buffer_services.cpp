@@ -124,17 +124,17 @@ int BufferServices::FillBufferRange(uint32_t start, uint32_t end, uint8_t value)
   }
   if (ops_.DeviceEnd < ops_.DeviceStart) return 1;
   const uint32_t count = end - start + 1;
-  commands_.SetTransferRange(Zone(), start, count);
-  int status = kStatusOk;
-  if (ops_.BufferKind.IsInternal()) {
+  // Nothing is filled over a range that was not set.
+  int status = commands_.SetTransferRange(Zone(), start, count);
+  if (status == kStatusOk && ops_.BufferKind.IsInternal()) {
     uint16_t reply = 0;
     status = commands_.Fill(value, reply);
-  } else {
+  } else if (status == kStatusOk) {
     status = commands_.Sram(kSramFill, start, count);
     if (status == kStatusOk && !commands_.Link().SendByte(value)) status = kStatusNotSent;
     if (status == kStatusOk) commands_.Reply(reply_wait::kSramFill);  // not looked at
   }
-  commands_.RestoreDeviceRange(Zone());
+  if (commands_.RestoreDeviceRange(Zone()) != 0) return 1;
   return status == kStatusOk ? 0 : 1;
 }
 

@@ -28,7 +28,8 @@ int CheckPages(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, uin
     st.ErrorAddress = e.PageAddress(i);
     e.DrawCounter(dc, st.ErrorAddress);
     e.ShowProgress(dialog);
-    const uint16_t reply = e.Link().ReceiveByte(check_wait::kPage);
+    const uint32_t wait = WorkWait(e, check_wait::kPage, PageWorkBytes(e, i, pages), st.Timings.readByteUs);
+    const uint16_t reply = e.Link().ReceiveByte(wait);
     if (reply == 0) {
       e.Link().SendByte(1);
       if (blank) st.LinkStatus = kStatusNotSent;
@@ -41,7 +42,12 @@ int CheckPages(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, uin
     }
     ++st.ProgressCount;
   }
-  return FinishWorker(e, dc, blank ? kBlankFinish : kVerifyFinish, failed, aborted);
+  // The status follows the rest of the zone, done unpaced (on USB the whole
+  // of a small device).
+  FinishRule finish = blank ? kBlankFinish : kVerifyFinish;
+  finish.wait = WorkWait(e, finish.wait, PageWorkBytes(e, pages, pages), st.Timings.readByteUs);
+  finish.noReplyTimesOut = true;
+  return FinishWorker(e, dc, finish, failed, aborted);
 }
 
 // A stream worker refuses a zone it cannot stream: nothing is sent.
@@ -189,6 +195,7 @@ MarginResult MarginVerify(OperationEngine& e, ProgressTarget* dialog, CounterFie
   auto step = [&](MarginStep s) {
     if (before) before(s);
   };
+  const OperationEngine::OperationScope scope(e);
   if (profile == 0) {
     step(MarginStep::Single);
     const int r = VerifyDevice(e, dialog, dc);

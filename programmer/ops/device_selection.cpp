@@ -111,6 +111,7 @@ void ShowMemoryMapping(const OpsState& ops, StatusPanelSink* panel) {
 void DeviceSelection::SyncBufferRanges() {
   ops_.EditorRanges.start.fill(ops_.BufferStart);
   ops_.EditorRanges.end.fill(ops_.BufferEnd);
+  ops_.EditorRanges.moveDest = ops_.BufferStart;
 }
 
 void DeviceSelection::ApplySelectedDevice() {

@@ -65,7 +65,8 @@ public:
       : commands_(commands), config_(commands), ops_(ops), services_(services), panel_(panel) {}
 
   void ApplySelectedDevice();
-  // BufferStart and BufferEnd into the editor dialogs' range defaults.
+  // BufferStart and BufferEnd into the editor dialogs' range defaults (the
+  // starts and Move's destination take BufferStart, the ends BufferEnd).
   void SyncBufferRanges();
   // The selection dialog's OK: serial numbering off, the selection stored,
   // the panel's device lines, loadDriver (the driver download, its result

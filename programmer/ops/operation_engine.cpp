@@ -87,7 +87,14 @@ StreamWorker ChooseStreamWorker(const OpsState& ops, int32_t linkKind) {
   return StreamWorker::StreamCom;
 }
 
+OperationEngine::OperationScope::OperationScope(OperationEngine& e) : e_(e) {
+  if (e_.scopes_++ > 0) return;
+  e_.keys_.Clear(platform::Key::Escape);
+  e_.escSeen_ = false;
+}
+
 int OperationEngine::RunFrame(const FrameSteps& steps, ProgressTarget* dialog, const std::function<int()>& worker) {
+  OperationScope scope(*this);
   LinkState& state = State();
   if (CheckPack(commands_) != 0) return 1;
   if (steps.checkDriver && state.NoDriver == 1) return 1;
@@ -103,7 +110,6 @@ int OperationEngine::RunFrame(const FrameSteps& steps, ProgressTarget* dialog, c
   if (!steps.statusText.empty()) progress_.SetStatusText(steps.statusText);
   state.LinkStatus = kStatusOk;
   ops_.OperationBusy = 1;
-  escSeen_ = false;
   const int result = worker();
   if (steps.fullProgress) {
     state.ProgressCount = state.ProgressTotal;

@@ -16,9 +16,11 @@
 //   ByteSelect other than 1, 2 or 4, or a range that the buffer in use does
 //   not hold, is refused after the pack check and before anything else is
 //   sent, with a message and LinkStatus kStatusRefused (CheckTargetZone).
-// - ESC once seen stays down for the rest of the operation (EscDown), so a
-//   worker whose protocol goes on after one abort point (a failed check
-//   pass starts another cycle) stops at the next one.
+// - An operation sees only the ESC pressed while it runs: its start drops a
+//   press latched before (OperationScope). ESC once seen stays down for the
+//   rest of the operation (EscDown), so a worker whose protocol goes on after
+//   one abort point (a failed check pass starts another cycle) stops at the
+//   next one.
 // - After an operation that ended on the abort byte or a missing reply the
 //   link is marked spoiled, so the next command waits for quiet first.
 #pragma once
@@ -130,11 +132,27 @@ public:
   Progress& Prog() { return progress_; }
   platform::KeyState& Keys() { return keys_; }
 
+  // The span of one operation's use of ESC. The outermost scope drops an
+  // ESC latched before it (a press that closed a message box, or one that an
+  // earlier run never looked at) and forgets an ESC seen by an earlier run;
+  // nested scopes change nothing, so an operation made of several dispatcher
+  // runs (a verify at two voltage levels) counts a press made between them.
+  class OperationScope {
+  public:
+    explicit OperationScope(OperationEngine& e);
+    ~OperationScope() { --e_.scopes_; }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+
+  private:
+    OperationEngine& e_;
+  };
+
   // --- The dispatcher frame ---
-  // Pack check, driver test, progress reset, status text, LinkStatus 0 and
-  // busy, the worker, full progress, the 0x43 fix, busy cleared unless the
-  // run was aborted. Returns the worker's result (1 when the frame stopped
-  // before it).
+  // Within an OperationScope: pack check, driver test, progress reset,
+  // status text, LinkStatus 0 and busy, the worker, full progress, the 0x43
+  // fix, busy cleared unless the run was aborted. Returns the worker's result
+  // (1 when the frame stopped before it).
   int RunFrame(const FrameSteps& steps, ProgressTarget* dialog, const std::function<int()>& worker);
 
   // --- Dispatchers of program and read ---
@@ -186,6 +204,7 @@ private:
   Progress& progress_;
   platform::KeyState& keys_;
   bool escSeen_ = false;
+  int scopes_ = 0;
 };
 
 }  // namespace zolvek

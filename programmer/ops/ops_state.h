@@ -60,6 +60,7 @@ inline constexpr std::size_t kEditorRangeDialogs = 9;
 struct EditorRangeDefaults {
   std::array<uint32_t, kEditorRangeDialogs> start{};
   std::array<uint32_t, kEditorRangeDialogs> end{};
+  uint32_t moveDest = 0;  // Move's destination
   uint32_t Start(EditorRangeDialog d) const { return start[static_cast<std::size_t>(d)]; }
   uint32_t End(EditorRangeDialog d) const { return end[static_cast<std::size_t>(d)]; }
 };
@@ -110,7 +111,7 @@ struct OpsState {
   std::array<uint8_t, kEncrBufferSize> EncrBuffer{};
   std::string EncrTitle = "Encryption";
   std::array<uint32_t, 4> VoltageSettings{};
-  uint8_t SerialFuse = 0;
+  uint8_t SerialFuse = 0xFF;
   uint32_t ClockModeFlag = 0;
   uint32_t IdCheckEnabled = 1;
   // The device's ID codes as last read (registers 22, 31, 86, 87).

@@ -34,19 +34,27 @@ int ProgramFromBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* 
     st.ErrorAddress = e.PageAddress(i);
     e.DrawCounter(dc, st.ErrorAddress);
     e.ShowProgress(dialog);
-    if (link.ReceiveByte(program_wait::kPage) != kByte0) {
+    const uint32_t wait = WorkWait(e, program_wait::kPage, PageWorkBytes(e, i, pages), st.Timings.programByteUs);
+    if (link.ReceiveByte(wait) != kByte0) {
       failed = true;
       break;
     }
     ++acknowledged;
     ++st.ProgressCount;
   }
-  const uint16_t r = link.ReceiveByte(program_wait::kPage);
+  // The status follows the rest of the zone, programmed unpaced (on USB the
+  // whole of a small device).
+  const uint16_t r =
+      link.ReceiveByte(WorkWait(e, program_wait::kPage, PageWorkBytes(e, pages, pages), st.Timings.programByteUs));
   if (aborted) {
     link.MarkSpoiled();
     return 1;
   }
-  if (!(r & 0x100)) return 1;
+  if (!(r & 0x100)) {
+    st.LinkStatus = kStatusNoPack;  // a time-out: ErrorAddress is not where it stopped
+    link.MarkSpoiled();
+    return 1;
+  }
   if ((r & 0xFF) != 0) {
     failed = true;
     if (e.ReadErrorAddress(st.ErrorAddress) != 0) return 1;

@@ -21,6 +21,11 @@
 
 namespace zolvek {
 
+// The page replies and the final status of the programmer-buffer workers
+// wait at least as long as the work they follow can take on a real chip
+// (WorkWait, LinkTimings): on USB one reply may follow 64 KB, or a whole
+// small device. A final status that does not come ends in LinkStatus
+// kStatusNoPack ("Time out !"), the link marked for a drain.
 // Reply waits of the programming workers.
 namespace program_wait {
 inline constexpr uint32_t kPage = 555;

@@ -38,14 +38,20 @@ int ReadToBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* dc) {
     st.ErrorAddress = e.PageAddress(i);
     e.DrawCounter(dc, st.ErrorAddress);
     e.ShowProgress(dialog);
-    if (!(link.ReceiveByte(read_wait::kReply) & 0x100)) {
+    const uint32_t wait = WorkWait(e, read_wait::kReply, PageWorkBytes(e, i, pages), st.Timings.readByteUs);
+    if (!(link.ReceiveByte(wait) & 0x100)) {
       link.SendByte(1);
       link.MarkSpoiled();
       return 1;
     }
     ++st.ProgressCount;
   }
-  return FinishWorker(e, dc, kReadFinish, aborted, aborted);
+  // The status follows the rest of the zone, read unpaced (on USB the whole
+  // of a small device).
+  FinishRule finish = kReadFinish;
+  finish.wait = WorkWait(e, finish.wait, PageWorkBytes(e, pages, pages), st.Timings.readByteUs);
+  finish.noReplyTimesOut = true;
+  return FinishWorker(e, dc, finish, aborted, aborted);
 }
 
 int ReadStreamCom(OperationEngine& e, ProgressTarget* dialog, CounterField* dc) {

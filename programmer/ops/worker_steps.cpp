@@ -119,6 +119,18 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
   return end;
 }
 
+uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages) {
+  const uint32_t shift = e.LinkKind() == kLinkUsb ? 16 : 8;
+  const uint64_t start = e.Ops().DeviceStart, end = e.Ops().DeviceEnd;
+  const uint64_t first = i == 0 ? start : ((start >> shift) + i) << shift;
+  const uint64_t last = i < pages ? std::min<uint64_t>(end, (((start >> shift) + i + 1) << shift) - 1) : end;
+  return last >= first ? last - first + 1 : 0;
+}
+
+uint32_t WorkWait(OperationEngine& e, uint32_t wait, uint64_t bytes, uint32_t usPerByte) {
+  return e.Link().WaitCovering((bytes * usPerByte + 999) / 1000, wait);
+}
+
 int BlockExchange(OperationEngine& e, uint8_t code, uint8_t block, uint32_t wait) {
   if (e.Open(code, true) != 0) return 1;
   e.Link().Delay(kParameterPauseMs);
@@ -137,7 +149,11 @@ int FinishWorker(OperationEngine& e, CounterField* dc, const FinishRule& rule, b
     if (rule.drawOnAbort) e.DrawCounter(dc, st.ErrorAddress);
     return 1;
   }
-  if (!(r & 0x100)) return 1;
+  if (!(r & 0x100)) {
+    if (rule.noReplyTimesOut) st.LinkStatus = kStatusNoPack;
+    e.Link().MarkSpoiled();
+    return 1;
+  }
   if ((r & 0xFF) != 0) {
     failed = true;
     if (rule.errorAddress != FinishRule::ErrorAddress::Keep && e.ReadErrorAddress(st.ErrorAddress) != 0 &&

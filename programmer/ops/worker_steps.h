@@ -69,6 +69,17 @@ struct StreamInEnd {
 StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, StreamLink kind, uint32_t wait,
                      const std::function<void(uint32_t address, uint8_t byte)>& take);
 
+// Bytes of the Target Zone that the programmer works through unpaced before
+// the reply to page i of a programmer-buffer worker (i < pages), or before
+// its final status (i == pages): up to 64 KB a page on USB, 256 bytes
+// otherwise, and the whole zone when there are no pages.
+uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages);
+
+// The reply wait for such work: the worker's own wait, or longer when
+// `bytes` at usPerByte (LinkTimings' readByteUs or programByteUs) take
+// longer on the link in use.
+uint32_t WorkWait(OperationEngine& e, uint32_t wait, uint64_t bytes, uint32_t usPerByte);
+
 // One block named to the programmer: the operate command and the code (with
 // the offset), the parameter pause, the block byte, and the status awaited
 // for `wait`; after a status other than 0 the programmer's error address.
@@ -84,10 +95,13 @@ struct FinishRule {
   // FetchOrEnd (a failed fetch ends with 1 and no counter drawn).
   enum class ErrorAddress { Keep, Fetch, FetchOrEnd } errorAddress = ErrorAddress::Keep;
   bool drawOnAbort = false;  // draw ErrorAddress after an abort
+  // A status that does not come sets LinkStatus kStatusNoPack ("Time out !"),
+  // for a worker whose ErrorAddress holds no address reached.
+  bool noReplyTimesOut = false;
 };
 
 // Takes the status byte. After an abort marks the link spoiled and returns 1;
-// without reply 1; a status other than 0 fails; success puts DeviceEnd in
+// without reply 1 with the link spoiled; a status other than 0 fails; success puts DeviceEnd in
 // ErrorAddress. Draws ErrorAddress and returns 0 or 1.
 int FinishWorker(OperationEngine& e, CounterField* dc, const FinishRule& rule, bool failed, bool aborted);
 

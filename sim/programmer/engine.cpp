@@ -52,6 +52,7 @@ std::optional<uint8_t> Engine::InAwaiter::await_resume() {
     const Pending p = e->input_.front();
     e->input_.pop_front();
     e->deviceTime_ = std::max(e->deviceTime_, p.at);
+    e->takenAhead_.push_back(e->deviceTime_);
     e->lastArrival_ = p.at;
     if (e->inCommand_ && e->cur_.letter != 0) e->cur_.in.push_back(p.byte);
     return p.byte;
@@ -72,6 +73,7 @@ Engine::ByteAwaiter Engine::In() {
 Engine::InAwaiter Engine::InWithin(uint32_t ms) { return InAwaiter{this, deviceTime_ + Micros{ms} * 1000, false}; }
 
 void Engine::Pump(Micros now) {
+  while (!takenAhead_.empty() && takenAhead_.front() <= now) takenAhead_.pop_front();
   if (pumping_) return;
   pumping_ = true;
   while (waiter_) {
@@ -134,6 +136,11 @@ std::optional<uint8_t> Engine::Peek(Micros now) const {
 std::optional<Micros> Engine::NextOutputAt() const {
   if (output_.empty()) return std::nullopt;
   return output_.front().at;
+}
+
+size_t Engine::InputBacklog(Micros now) {
+  Pump(now);
+  return input_.size() + takenAhead_.size();
 }
 
 bool Engine::ReadyForInput(Micros now) const {

@@ -157,6 +157,10 @@ public:
   // The firmware is waiting for a host byte and has none in hand (the LPT
   // "ready" line).
   bool ReadyForInput(Micros now) const;
+  // Host bytes handed over that the firmware has not taken by `now`: what a
+  // receive buffer in front of it would still hold. A byte is taken when the
+  // firmware gets to it, after the chip time of the bytes before it.
+  size_t InputBacklog(Micros now);
   void DiscardOutput() { output_.clear(); }
 
   bool CablePulled() const { return cablePulled_; }
@@ -302,6 +306,7 @@ private:
   uint32_t passCount_ = 0;
 
   std::deque<Pending> input_;
+  std::deque<Micros> takenAhead_;  // device times of bytes taken after the last `now` seen
   std::deque<Pending> output_;
   Micros deviceTime_ = 0;
   Micros lastInEnd_ = 0, lastOutEnd_ = 0;

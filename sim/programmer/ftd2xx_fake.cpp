@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -83,6 +85,7 @@ struct Device {
   uint32_t generation = 0;
   uint32_t readTimeoutMs = 0;
   uint32_t writeTimeoutMs = 0;
+  std::vector<uint8_t> txQueue;  // written by the host, not yet taken by the device
 };
 
 struct State {
@@ -119,8 +122,9 @@ void ConfigureFromEnvironment(State& s) {
   Device d;
   d.description = "USB driver for Brenlab";
   d.serial = "ZSIM0001";
-  d.peer = {&s.pty,         PtyPeer::Write,  PtyPeer::Available, PtyPeer::Read, PtyPeer::CablePulled,
-            PtyPeer::NowMs, PtyPeer::SleepMs};
+  // The pty's own buffer holds the host back.
+  d.peer = {&s.pty,          PtyPeer::Write,   PtyPeer::Available, PtyPeer::Read, PtyPeer::CablePulled,
+            PtyPeer::NowMs,  PtyPeer::SleepMs, nullptr};
   d.hasPeer = true;
   s.devices.push_back(d);
 }
@@ -136,6 +140,17 @@ Device* Lookup(State& s, ZsimFtHandle h) {
 }
 
 void Count(State& s, const char* name) { ++s.calls[name]; }
+
+// Hands the device what it takes now of the queued host bytes. Called with
+// the lock held.
+void Feed(Device& d) {
+  if (d.txQueue.empty() || !d.hasPeer || d.txStuck) return;
+  std::size_t n = d.txQueue.size();
+  if (d.peer.room) n = std::min<std::size_t>(n, d.peer.room(d.peer.context));
+  if (n == 0) return;
+  d.peer.write(d.peer.context, d.txQueue.data(), static_cast<uint32_t>(n));
+  d.txQueue.erase(d.txQueue.begin(), d.txQueue.begin() + static_cast<std::ptrdiff_t>(n));
+}
 
 // The devices as listed now (a pulled cable hides its device).
 std::vector<size_t> Listed(State& s) {
@@ -188,6 +203,7 @@ __attribute__((visibility("default"))) ZsimFtStatus FT_Open(int deviceNumber, Zs
   d.open = true;
   ++d.generation;
   d.readTimeoutMs = d.writeTimeoutMs = 0;
+  d.txQueue.clear();
   *handle = reinterpret_cast<ZsimFtHandle>(static_cast<uintptr_t>(d.generation) << 8 | (index + 1));
   return ZSIM_FT_OK;
 }
@@ -221,6 +237,7 @@ __attribute__((visibility("default"))) ZsimFtStatus FT_Purge(ZsimFtHandle h, uin
   Device* d = Lookup(s, h);
   if (!d) return ZSIM_FT_INVALID_HANDLE;
   if (Pulled(*d)) return ZSIM_FT_IO_ERROR;
+  if (mask & 2) d->txQueue.clear();
   if ((mask & 1) && d->hasPeer) {
     uint8_t buf[4096];
     while (d->peer.read(d->peer.context, buf, sizeof buf) > 0) {}
@@ -247,6 +264,7 @@ __attribute__((visibility("default"))) ZsimFtStatus FT_GetQueueStatus(ZsimFtHand
   if (!d) return ZSIM_FT_INVALID_HANDLE;
   if (!rx) return ZSIM_FT_INVALID_PARAMETER;
   if (Pulled(*d)) return ZSIM_FT_IO_ERROR;
+  Feed(*d);
   *rx = d->hasPeer ? d->peer.available(d->peer.context) : 0;
   return ZSIM_FT_OK;
 }
@@ -260,8 +278,9 @@ __attribute__((visibility("default"))) ZsimFtStatus FT_GetStatus(ZsimFtHandle h,
   if (!d) return ZSIM_FT_INVALID_HANDLE;
   if (!rx || !tx || !event) return ZSIM_FT_INVALID_PARAMETER;
   if (Pulled(*d)) return ZSIM_FT_IO_ERROR;
+  Feed(*d);
   *rx = d->hasPeer ? d->peer.available(d->peer.context) : 0;
-  *tx = d->txStuck ? 1 : 0;
+  *tx = d->txStuck ? 1 : static_cast<uint32_t>(d->txQueue.size());
   *event = 0;
   return ZSIM_FT_OK;
 }
@@ -285,7 +304,11 @@ __attribute__((visibility("default"))) ZsimFtStatus FT_Write(ZsimFtHandle h, voi
     }
     return ZSIM_FT_OK;
   }
-  if (d->hasPeer) d->peer.write(d->peer.context, static_cast<const uint8_t*>(buffer), n);
+  if (d->hasPeer) {
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    d->txQueue.insert(d->txQueue.end(), bytes, bytes + n);
+    Feed(*d);
+  }
   *written = n;
   return ZSIM_FT_OK;
 }
@@ -311,6 +334,11 @@ __attribute__((visibility("default"))) ZsimFtStatus FT_Read(ZsimFtHandle h, void
   const uint32_t start = peer.now_ms(peer.context);
   auto* out = static_cast<uint8_t*>(buffer);
   while (*got < n) {
+    {
+      // What the host queued before it waits may be the request for this answer.
+      std::lock_guard relock(s.mutex);
+      if (Device* now = Lookup(s, h)) Feed(*now);
+    }
     *got += peer.read(peer.context, out + *got, n - *got);
     if (*got >= n || peer.now_ms(peer.context) - start >= wait) break;
     if (peer.cable_pulled(peer.context)) return ZSIM_FT_IO_ERROR;

@@ -18,9 +18,13 @@
 //    or the read time-out has passed, then gives what there is (FT_OK). A
 //    read time-out of 0 (the library's default: wait for ever) waits at most
 //    60 s and is counted, so a test can assert no read was unbounded.
-//  - FT_Write hands every byte to the device at once: the transmit queue is
-//    then empty, unless a test made it stick (it then never empties and
-//    FT_Write takes nothing after the write time-out).
+//  - FT_Write queues the bytes in the driver and returns at once. The device
+//    takes them as its peer has room (a peer without `room` takes all at
+//    once): FT_GetStatus counts what is still queued, and every call moves
+//    what the device can take now. A programmer that works through its input
+//    at a chip's pace so holds the host back, as the USB chip's small
+//    receive buffer does. A test may make the queue stick (it then never
+//    empties and FT_Write takes nothing after the write time-out).
 //  - A pulled cable: the device leaves the list and every I/O call on its
 //    handle is FT_IO_ERROR.
 //  - FT_ListDevices knows the number-only mode (0x80000000) and listing by
@@ -55,6 +59,8 @@ struct ZsimUsbPeer {
   // The peer's clock: milliseconds, and a wait on it.
   uint32_t (*now_ms)(void* context);
   void (*sleep_ms)(void* context, uint32_t ms);
+  // Bytes the device takes now; null: any number.
+  uint32_t (*room)(void* context);
 };
 
 // Control, for tests (resolve with dlsym on the same library).

@@ -9,25 +9,26 @@ namespace sim::programmer {
 
 namespace {
 
-// The 32-bit millisecond tick, unwrapped into microseconds.
+// The current clock's microseconds since the first reading; a change of
+// clock (a test installing its own) never runs time backwards.
 Programmer::TimeSource ClockTime() {
   struct State {
     bool started = false;
-    uint32_t last = 0;
+    uint64_t last = 0;
     uint64_t total = 0;
     std::mutex m;
   };
   auto s = std::make_shared<State>();
   return [s]() -> Micros {
     std::lock_guard lock(s->m);
-    const uint32_t now = platform::CurrentClock().Tick();
+    const uint64_t now = platform::CurrentClock().Micros();
     if (!s->started) {
       s->started = true;
       s->last = now;
     }
-    s->total += now - s->last;
+    if (now > s->last) s->total += now - s->last;
     s->last = now;
-    return s->total * 1000;
+    return s->total;
   };
 }
 
@@ -81,6 +82,11 @@ bool Programmer::ReadyForInput() {
   const Micros now = time_();
   engine_.Advance(now);
   return engine_.ReadyForInput(now);
+}
+
+size_t Programmer::InputBacklog() {
+  std::lock_guard lock(mutex_);
+  return engine_.InputBacklog(time_());
 }
 
 std::optional<Micros> Programmer::UsUntilOutput() {

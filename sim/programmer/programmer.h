@@ -1,10 +1,9 @@
 // The simulated programmer as adapters and tests hold it: the byte engine
 // behind a lock, on a clock.
 //
-// Time is platform::CurrentClock() (so a test's VirtualClock drives it)
-// unless a time source is given (zolvek-sim uses SteadyTime(), in
-// microseconds, for pacing finer than a millisecond). Every member is safe to
-// call from any thread.
+// Time is platform::CurrentClock() in microseconds (so a test's VirtualClock
+// drives it) unless a time source is given (zolvek-sim uses SteadyTime()).
+// Every member is safe to call from any thread.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +39,8 @@ public:
   size_t Available();
   std::optional<uint8_t> Peek();
   bool ReadyForInput();
+  // Host bytes not yet taken by the firmware (see Engine::InputBacklog).
+  size_t InputBacklog();
   // Microseconds until the next reply byte is due (0: now); empty when none.
   std::optional<Micros> UsUntilOutput();
   void Advance();

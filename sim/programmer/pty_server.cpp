@@ -1,6 +1,7 @@
 #include "sim/programmer/pty_server.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +18,12 @@ namespace sim::programmer {
 namespace {
 
 constexpr int kIdleMs = 50;
+
+// Bytes the host wrote that the master has not read yet (0 when unknown).
+int InputPending(int master) {
+  int n = 0;
+  return ::ioctl(master, FIONREAD, &n) == 0 ? n : 0;
+}
 
 }  // namespace
 
@@ -44,6 +51,9 @@ bool PtyServer::Serve(const std::atomic<bool>& stop, std::string* error) {
   Clock::time_point lastTraffic{};
   while (!stop.load()) {
     const uint32_t hostRate = checkRate_ ? sim::PtyHostRate(master_) : 0;
+    // Sampled with nothing waiting to be read, the rate is the one the next
+    // bytes were written at, or the one before the host's next change.
+    if (checkRate_ && InputPending(master_) == 0) quietRate_ = hostRate;
     if (outSent_ == out_.size()) {
       out_.assign(buf, buf + programmer_.HostRead(buf, sizeof buf, hostRate));
       outSent_ = 0;
@@ -72,12 +82,19 @@ bool PtyServer::Serve(const std::atomic<bool>& stop, std::string* error) {
     if (p.revents & POLLIN) {
       const ssize_t n = ::read(master_, buf, sizeof buf);
       if (n > 0) {
-        // The host may move its rate right after its last byte (the rate
-        // code): a pty reports only the rate now, so a chunk is heard when
-        // the host was at the programmer's rate before the wait or is now.
-        uint32_t rate = checkRate_ ? sim::PtyHostRate(master_) : 0;
-        if (checkRate_ && hostRate == programmer_.ListeningBaud()) rate = hostRate;
-        programmer_.HostWrite(buf, static_cast<size_t>(n), rate);
+        // A pty reports only the rate the host has now, and the host moves
+        // it right after its rate code: read late (this thread waiting for
+        // a processor), the code, or the code and the prompt that follows at
+        // the new rate, come after the change. So each byte is heard at the
+        // rate the host had when nothing was waiting while the programmer
+        // still listens there (the code, which moves it), else at the rate
+        // the host has now.
+        const uint32_t now = checkRate_ ? sim::PtyHostRate(master_) : 0;
+        for (ssize_t i = 0; i < n; ++i) {
+          uint32_t rate = now;
+          if (checkRate_ && quietRate_ != 0 && quietRate_ == programmer_.ListeningBaud()) rate = quietRate_;
+          programmer_.HostWrite(buf + i, 1, rate);
+        }
         lastTraffic = Clock::now();
         continue;
       }
@@ -86,6 +103,7 @@ bool PtyServer::Serve(const std::atomic<bool>& stop, std::string* error) {
     }
     if (hostGone || (p.revents & (POLLHUP | POLLERR))) {
       outSent_ = out_.size();
+      quietRate_ = 0;  // the next host starts at a rate of its own
       std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
     }
   }

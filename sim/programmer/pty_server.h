@@ -4,7 +4,10 @@
 // set on its side of the line (the slave's settings, which the master
 // reports), and each reply byte is written out only if the host still listens
 // at the programmer's rate; so a host at another rate hears nothing and is
-// not heard, as on a serial line. `checkRate` false passes every byte (for a
+// not heard, as on a serial line. The pty tells the rate now, not the rate a
+// byte was written at: bytes read after a rate change are heard at the rate
+// the host had while nothing was waiting, as long as the programmer listens
+// there. `checkRate` false passes every byte (for a
 // quick script that does not set a rate). The pty starts at 9600, the
 // programmer's power-up rate. While no host has the slave open the server
 // checks again every 50 ms; replies due then are dropped. A pulled-cable
@@ -49,6 +52,7 @@ private:
   std::string slavePath_;
   std::vector<uint8_t> out_;
   size_t outSent_ = 0;
+  uint32_t quietRate_ = 0;  // the host's rate when nothing was waiting to be read; 0: no host yet
   Micros spinUs_ = 0;
 };
 

@@ -10,6 +10,10 @@ namespace {
 
 Programmer& P(void* c) { return *static_cast<Programmer*>(c); }
 
+// The USB chip's receive buffer in front of the programmer's firmware: the
+// host's bytes wait in the driver while it is full.
+constexpr size_t kChipReceiveBytes = 384;
+
 template <class F>
 void Bind(void* handle, const char* name, F*& out) {
   out = reinterpret_cast<F*>(::dlsym(handle, name));
@@ -28,6 +32,10 @@ ZsimUsbPeer UsbPeerFor(Programmer& programmer) {
   peer.cable_pulled = [](void* c) { return P(c).CablePulled() ? 1 : 0; };
   peer.now_ms = [](void*) { return platform::CurrentClock().Tick(); };
   peer.sleep_ms = [](void*, uint32_t ms) { platform::CurrentClock().Sleep(ms); };
+  peer.room = [](void* c) {
+    const size_t held = P(c).InputBacklog();
+    return static_cast<uint32_t>(held >= kChipReceiveBytes ? 0 : kChipReceiveBytes - held);
+  };
   return peer;
 }
 

@@ -4,7 +4,9 @@
 // program under test loads through FTD2XX_LIBRARY, so both see one library)
 // and attaches simulated programmers to it as devices. The peer moves bytes
 // straight to and from the Programmer and runs on platform::CurrentClock(),
-// so a test's virtual clock paces FT_Read's waits.
+// so a test's virtual clock paces FT_Read's waits. Host bytes reach the
+// programmer as the USB chip's receive buffer (384 bytes) has room: a
+// firmware working at a chip's pace holds the host's writes back.
 #pragma once
 
 #include <cstdint>

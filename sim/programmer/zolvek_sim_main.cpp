@@ -42,6 +42,8 @@ void Usage(FILE* to) {
       "  --clock-mode     the device has a clock-mode fuse\n"
       "  --passes N       programming passes the device needs (default 1)\n"
       "  --weak-low ADDR  the cell at ADDR fails a verify at the low supply level\n"
+      "  --read-us N      microseconds the chip takes to read or check a byte (default 4)\n"
+      "  --program-us N   microseconds the chip takes to program a byte (default 100)\n"
       "  --card KB        an SRAM card of KB kilobytes (128 ... 4096)\n"
       "  --card-protect   the card is write-protected\n"
       "  --log FILE       append the decoded command log to FILE\n",
@@ -127,6 +129,10 @@ int main(int argc, char** argv) {
       config.chip.securityTableSize = n;
     } else if (arg == "--weak-low") {
       config.chip.weakAtLowSupply = n;
+    } else if (arg == "--read-us" && n <= 100000) {
+      config.chip.byteReadUs = n;
+    } else if (arg == "--program-us" && n <= 100000) {
+      config.chip.byteProgramUs = n;
     } else if (arg == "--passes" && n >= 1 && n <= 100) {
       config.chip.passesNeeded = n;
     } else if (arg == "--card" && n >= 128 && n <= 4096 && (n & (n - 1)) == 0) {

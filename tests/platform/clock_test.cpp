@@ -27,6 +27,28 @@ TEST(VirtualClock, ElapsedIsWrapSafe) {
   EXPECT_EQ(ElapsedSince(start), 0x20u);
 }
 
+TEST(VirtualClock, MicrosecondsRunUnderTheTickAndEverySleepMovesThem) {
+  VirtualClock clock(0xFFFFFFFFu);
+  EXPECT_EQ(clock.Micros(), 0xFFFFFFFFull * 1000);
+  clock.SleepMicros(250);
+  EXPECT_EQ(clock.Tick(), 0xFFFFFFFFu);
+  clock.SleepMicros(750);
+  EXPECT_EQ(clock.Tick(), 0u);  // the tick wraps, the microseconds do not
+  EXPECT_EQ(clock.Micros(), 0x100000000ull * 1000);
+  // A spin's turn (a sleep of nothing) still moves virtual time, always by
+  // the same step, so a loop that spins on the clock ends.
+  const uint64_t before = clock.Micros();
+  int turns = 0;
+  while (clock.Micros() - before < 100) {
+    clock.SleepMicros(0);
+    ++turns;
+  }
+  EXPECT_EQ(turns, 100);
+  clock.AdvanceMicros(7);
+  EXPECT_EQ(clock.Micros() - before, 107u);
+  EXPECT_EQ(clock.Slept(), 1u);  // 250 + 750 + 100 us slept
+}
+
 TEST(ScopedClock, RestoresThePreviousClock) {
   VirtualClock outer(1), inner(2);
   {
@@ -47,6 +69,17 @@ TEST(SystemClock, TicksForwardWhileSleeping) {
   const uint32_t elapsed = clock.Tick() - start;
   EXPECT_GE(elapsed, 19u);
   EXPECT_LT(elapsed, 2000u);
+}
+
+TEST(SystemClock, MicrosecondsMoveWithTheTickAndShortSleepsAreShort) {
+  SystemClock clock;
+  const uint64_t start = clock.Micros();
+  clock.SleepMicros(300);
+  const uint64_t slept = clock.Micros() - start;
+  EXPECT_GE(slept, 300u);
+  EXPECT_LT(slept, 500'000u);
+  const auto ms = static_cast<uint32_t>(clock.Micros() / 1000);
+  EXPECT_LE(clock.Tick() - ms, 1u);
 }
 
 TEST(VirtualClock, SharedBetweenThreads) {

@@ -15,9 +15,17 @@ TEST(KeyStateTest, PressLatchesUntilReadOnceAndKeysAreIndependent) {
   EXPECT_FALSE(keys.TakePressed(Key::Y));
   EXPECT_TRUE(keys.TakePressed(Key::Escape));
   EXPECT_FALSE(keys.TakePressed(Key::Escape));
+}
+
+TEST(KeyStateTest, ClearDropsOnlyTheLatchOfItsKeyAndLaterPressesCount) {
+  LatchingKeyState keys;
+  keys.Press(Key::Escape);
   keys.Press(Key::Y);
-  keys.Clear();
-  EXPECT_FALSE(keys.TakePressed(Key::Y));
+  keys.Clear(Key::Escape);
+  EXPECT_FALSE(keys.TakePressed(Key::Escape));
+  EXPECT_TRUE(keys.TakePressed(Key::Y));
+  keys.Press(Key::Escape);
+  EXPECT_TRUE(keys.TakePressed(Key::Escape));
 }
 
 TEST(KeyStateTest, FakePressesAtTheChosenPollAndCountsPolls) {
@@ -31,6 +39,13 @@ TEST(KeyStateTest, FakePressesAtTheChosenPollAndCountsPolls) {
   keys.Press(Key::Y);
   EXPECT_TRUE(keys.TakePressed(Key::Y));
   EXPECT_EQ(keys.Polls(Key::Y), 1u);
+  // A clear drops what is latched, not a press still to come at a poll.
+  keys.Press(Key::Escape);
+  keys.PressAtPoll(Key::Escape, 2);
+  keys.Clear(Key::Escape);
+  EXPECT_FALSE(keys.TakePressed(Key::Escape));
+  EXPECT_TRUE(keys.TakePressed(Key::Escape));
+  EXPECT_EQ(keys.Clears(Key::Escape), 1u);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <chrono>
 #include <cstdlib>
@@ -257,36 +259,115 @@ TEST(SerialPort, MissingOrUnsuitableDeviceFailsWithAReason) {
   EXPECT_FALSE(port.Open(pty.slave(), 12345));  // no such rate
 }
 
-TEST(SerialPort, LineSettingsAreRaw8N1WithoutFlowControlAndCloseRestoresTimeOuts) {
+// A terminal state nothing of ours would set: a cooked 7E1 line at 9600 with
+// flow control, echo and time-outs.
+termios Distinctive(int fd) {
+  termios t{};
+  EXPECT_EQ(::tcgetattr(fd, &t), 0);
+  t.c_iflag = ICRNL | IXON | IXOFF | ISTRIP;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_cflag = (t.c_cflag & ~(CSIZE | CSTOPB)) | CS7 | PARENB | CREAD | HUPCL;
+  t.c_lflag = ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  t.c_cc[VMIN] = 5;
+  t.c_cc[VTIME] = 7;
+  t.c_cc[VINTR] = 0x03;
+  ::cfsetispeed(&t, B9600);
+  ::cfsetospeed(&t, B9600);
+  EXPECT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
+  EXPECT_EQ(::tcgetattr(fd, &t), 0);
+  return t;
+}
+
+void ExpectSameState(int fd, const termios& want) {
+  termios t{};
+  ASSERT_EQ(::tcgetattr(fd, &t), 0);
+  EXPECT_EQ(t.c_iflag, want.c_iflag);
+  EXPECT_EQ(t.c_oflag, want.c_oflag);
+  EXPECT_EQ(t.c_cflag, want.c_cflag);
+  EXPECT_EQ(t.c_lflag, want.c_lflag);
+  EXPECT_EQ(::cfgetispeed(&t), ::cfgetispeed(&want));
+  EXPECT_EQ(::cfgetospeed(&t), ::cfgetospeed(&want));
+  for (std::size_t i = 0; i < NCCS; ++i) EXPECT_EQ(t.c_cc[i], want.c_cc[i]) << "c_cc[" << i << "]";
+}
+
+TEST(SerialPort, LineSettingsAreRaw8N1WithoutFlowControlAndTheStateAsFoundComesBack) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
   // A descriptor opened before the port's exclusive open, to look at the line.
   const int peek = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(peek, 0);
-  termios before{};
-  ASSERT_EQ(::tcgetattr(peek, &before), 0);
-  before.c_cc[VMIN] = 5;
-  before.c_cc[VTIME] = 7;
-  ASSERT_EQ(::tcsetattr(peek, TCSANOW, &before), 0);
+  const termios before = Distinctive(peek);
 
-  SerialPort port;
-  ASSERT_TRUE(port.Open(pty.slave())) << port.Error();
-  termios t{};
-  ASSERT_EQ(::tcgetattr(peek, &t), 0);
-  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B57600));
-  EXPECT_EQ(::cfgetispeed(&t), static_cast<speed_t>(B57600));
-  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
-  EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
-  EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK), 0u);
-  EXPECT_EQ(t.c_oflag & OPOST, 0u);
-  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
-
-  ASSERT_TRUE(port.Close());
-  ASSERT_EQ(::tcgetattr(peek, &t), 0);
-  EXPECT_EQ(t.c_cc[VMIN], 5);
-  EXPECT_EQ(t.c_cc[VTIME], 7);
+  for (bool closeIt : {true, false}) {
+    SCOPED_TRACE(closeIt ? "closed" : "destroyed");
+    {
+      SerialPort port;
+      ASSERT_TRUE(port.Open(pty.slave())) << port.Error();
+      termios t{};
+      ASSERT_EQ(::tcgetattr(peek, &t), 0);
+      EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B57600));
+      EXPECT_EQ(::cfgetispeed(&t), static_cast<speed_t>(B57600));
+      EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+      EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+      EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+      EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK), 0u);
+      EXPECT_EQ(t.c_oflag & OPOST, 0u);
+      EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+      EXPECT_TRUE(port.SetBaud(115200));
+      if (closeIt) {
+        ASSERT_TRUE(port.Close());
+      }
+    }
+    ExpectSameState(peek, before);
+  }
   ::close(peek);
+}
+
+// A probe: the port opens and closes, and the line keeps its settings and
+// the input that waits in it for its owner.
+TEST(SerialPort, OpenAsFoundChangesNothingAndKeepsPendingInput) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const int owner = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(owner, 0);
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(owner, &raw), 0);
+  ::cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 3;
+  ASSERT_EQ(::tcsetattr(owner, TCSANOW, &raw), 0);
+  ASSERT_EQ(::tcgetattr(owner, &raw), 0);
+  pty.Send({0x11, 0x22, 0x33});
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  SerialPort probe;
+  ASSERT_TRUE(probe.OpenAsFound(pty.slave())) << probe.Error();
+  EXPECT_TRUE(probe.IsOpen());
+  ASSERT_TRUE(probe.Close());
+  ExpectSameState(owner, raw);
+  EXPECT_EQ(vx930::testing::ReadFor(owner, 3, 1000), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+  ::close(owner);
+}
+
+// A line that another program holds exclusively is refused, even to root
+// (whom the system would let in), and the other program keeps its hold.
+TEST(SerialPort, ALineHeldExclusivelyByAnotherProgramIsRefused) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const int other = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
+  SerialPort port;
+  EXPECT_FALSE(port.Open(pty.slave()));
+  EXPECT_NE(port.Error().find(std::strerror(EBUSY)), std::string::npos) << port.Error();
+  EXPECT_FALSE(port.OpenAsFound(pty.slave()));
+  EXPECT_FALSE(port.IsOpen());
+  int held = 0;
+  ASSERT_EQ(::ioctl(other, TIOCGEXCL, &held), 0);
+  EXPECT_NE(held, 0);
+  ASSERT_EQ(::ioctl(other, TIOCNXCL), 0);
+  EXPECT_TRUE(port.Open(pty.slave())) << port.Error();
+  port.Close();
+  ::close(other);
 }
 
 TEST(SerialPort, AsksForTheRequestedRate) {

@@ -118,6 +118,7 @@ bool CommandDispatcher::MenuEnabled(int id) const {
     case cmd::Lock: return e.lock;
     case cmd::Encryption: return e.encryption;
     case cmd::Config: return e.config;
+    case cmd::Edit: return !p_.shell.Editor.EditorWindowOpen;  // one editor at most
     default: return true;
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "programmer/ui/core/data_file_settings.h"
+#include "programmer/ui/core/editor_state.h"
 
 namespace zolvek {
 
@@ -43,6 +44,8 @@ struct ShellState {
   // The data file last loaded and its load settings.
   DataFileSettings Files;
   JobSpareWords Spare;
+  // What the buffer editor and its dialogs keep between openings.
+  EditorState Editor;
 };
 
 }  // namespace zolvek

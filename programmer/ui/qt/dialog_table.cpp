@@ -1,6 +1,8 @@
 #include "programmer/ui/qt/dialog_table.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <array>
 
 #include "platform/messages.h"
@@ -10,8 +12,10 @@
 #include "programmer/ui/core/job_commands.h"
 #include "programmer/ui/qt/about_box.h"
 #include "programmer/ui/qt/auto_box.h"
+#include "programmer/ui/qt/config_dialogs.h"
 #include "programmer/ui/qt/device_box.h"
 #include "programmer/ui/qt/device_dialog.h"
+#include "programmer/ui/qt/editor_window.h"
 #include "programmer/ui/qt/io_def_box.h"
 #include "programmer/ui/qt/main_wnd.h"
 #include "programmer/ui/qt/qt_job_host.h"
@@ -132,6 +136,56 @@ bool OpenEditStruct(DialogContext& c, Dialog) {
   return RunRangeDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
 }
 
+// What the configuration dialogs need of the main window.
+class ConfigHost final : public ConfigDialogHost {
+public:
+  explicit ConfigHost(DialogContext& c) : c_(c) {}
+  void SetBusyCursor(bool busy) override {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  }
+  bool ProgrammerBusy() const override { return c_.shell.Hook().Busy(); }
+
+private:
+  DialogContext& c_;
+};
+
+bool OpenConfig(DialogContext& c, Dialog) {
+  ConfigHost host(c);
+  return RunConfigDialog(c.shell.Engine(), host, &c.main);
+}
+
+bool OpenVoltageBox(DialogContext& c, Dialog) {
+  ConfigHost host(c);
+  return RunVoltageDialog(c.shell.Engine(), host, &c.main);
+}
+
+// The buffer editor: one at most (a device set-up may enable the command
+// again while it is open); registered as EditorWindow, and repainted after
+// a file was loaded, while it lives.
+bool OpenEditor(DialogContext& c, Dialog) {
+  MainWnd& main = c.main;
+  if (auto* open = main.findChild<EditorWnd*>(QString(), Qt::FindDirectChildrenOnly)) {
+    open->activateWindow();
+    return true;
+  }
+  Shell& s = c.shell;
+  const EditorParts parts{s.Ops(), s.Link(), s.Transfers(), s.Buffers(), s.Prog(), s.State().Editor};
+  EditorWnd* editor = OpenEditorWindow(parts, &main, [&main](bool enabled) {
+    if (QAction* item = main.MenuAction(kEditBufferCommand)) item->setEnabled(enabled);
+    if (!enabled) return;
+    main.SetEditorWindow(nullptr);
+    main.FileHost().SetEditorRepaint({});
+  }, [&s] { return s.Hook().Pumping() || s.Ops().OperationBusy != 0; });
+  main.SetEditorWindow(editor);
+  main.FileHost().SetEditorRepaint([weak = QPointer<EditorWnd>(editor)] {
+    if (weak) weak->RepaintBuffer();
+  });
+  return true;
+}
+
 struct DialogRoute {
   Dialog dialog;
   DialogOpener open;
@@ -143,7 +197,7 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::SaveFile, OpenSaveFile},
     {Dialog::LoadJob, OpenLoadJob},
     {Dialog::SaveJob, OpenSaveJob},
-    {Dialog::Editor, NotBuiltYet},
+    {Dialog::Editor, OpenEditor},
     {Dialog::MfrTypeBox, OpenMfrTypeBox},
     {Dialog::ReadBox, NotBuiltYet},
     {Dialog::VerifyBox, NotBuiltYet},
@@ -155,14 +209,14 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::LockBitBox, NotBuiltYet},
     {Dialog::MultiLockBit, NotBuiltYet},
     {Dialog::EncrWindow, NotBuiltYet},
-    {Dialog::Config, NotBuiltYet},
+    {Dialog::Config, OpenConfig},
     {Dialog::AutoBox, OpenAutoBox},
     {Dialog::AutoBoxConfig, OpenAutoBox},
     {Dialog::AutoBoxBlock, OpenAutoBox},
     {Dialog::IoDefBox, OpenIoDefBox},
     {Dialog::EditStruct, OpenEditStruct},
     {Dialog::AboutBox, OpenAboutBox},
-    {Dialog::VoltageBox, NotBuiltYet},
+    {Dialog::VoltageBox, OpenVoltageBox},
     {Dialog::LockBitStatus, NotBuiltYet},
     {Dialog::LockBitSbStatus, NotBuiltYet},
     {Dialog::SignatureBox, NotBuiltYet},

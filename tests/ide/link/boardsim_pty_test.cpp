@@ -106,7 +106,9 @@ TEST_F(BoardSimTest, ABoardStuckAtBusyFailsTheReadWithinItsBound) {
   const auto start = Steady::now();
   EXPECT_FALSE(cmd->RxSFR(sfr));
   const long ms = MsSince(start);
-  EXPECT_GE(ms, static_cast<long>(CCmdSet::kBusyPollLimitMs));
+  // The poll counts whole ticks of a millisecond clock, so it may end up to
+  // one tick before the limit measured here.
+  EXPECT_GE(ms, static_cast<long>(CCmdSet::kBusyPollLimitMs) - 2);
   EXPECT_LT(ms, static_cast<long>(CCmdSet::kBusyPollLimitMs) + 1000);
   // Commands without a poll still work.
   EXPECT_TRUE(cmd->ResetICE());
@@ -152,7 +154,10 @@ TEST_F(BoardSimTest, ALateBlockReplyThenARefusedBlockNeverPassesAsComplete) {
   }
 }
 
+// Real time on a shared machine: the slack covers scheduling delays of a
+// loaded machine; a command that retried without bound would take seconds.
 TEST_F(BoardSimTest, ASilentOrGarblingBoardFailsEachCommandWithinItsTries) {
+  constexpr long kSlackMs = 700;
   for (const char* fault : {"*:none", "*:badsum", "*:wrongcode", "*:short"}) {
     SCOPED_TRACE(fault);
     cmd.reset();
@@ -161,15 +166,15 @@ TEST_F(BoardSimTest, ASilentOrGarblingBoardFailsEachCommandWithinItsTries) {
     Start({"--fault", fault});
     auto start = Steady::now();
     EXPECT_FALSE(cmd->ResetICE());
-    EXPECT_LT(MsSince(start), 3 * 105 + 300);
+    EXPECT_LT(MsSince(start), 3 * 105 + kSlackMs);
     std::array<uint8_t, 64> block{};
     start = Steady::now();
     EXPECT_FALSE(cmd->RxInRAM(block, 0));
-    EXPECT_LT(MsSince(start), 2 * 105 + 300);
+    EXPECT_LT(MsSince(start), 2 * 105 + kSlackMs);
     uint8_t status = 0;
     start = Steady::now();
     EXPECT_FALSE(cmd->BusyCheck(status));
-    EXPECT_LT(MsSince(start), 4 * CCmdSet::kBusyReadMs + 20 + 300);
+    EXPECT_LT(MsSince(start), 4 * CCmdSet::kBusyReadMs + 20 + kSlackMs);
   }
 }
 

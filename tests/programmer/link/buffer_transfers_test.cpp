@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
+#include <string>
 
 #include "programmer/link/count_encoding.h"
 #include "sim/programmer/faults.h"
@@ -144,6 +146,57 @@ TEST_P(Transfers, UploadsWriteTheProgrammersBufferWithTheirClosingBytes) {
     EXPECT_TRUE(std::equal(w.begin(), w.begin() + 0x110, e.InternalBuffer().begin() + 0x1F0));
     EXPECT_EQ(e.InternalBuffer()[0x300], 0xFF);
   });
+}
+
+// After a whole window taken into its buffer the programmer answers the
+// restore's prompt late (56 ms): the Target Zone must still be written back,
+// on every link. The restore's 'T' is the eleventh prompt: nine range
+// writes and the upload come first.
+TEST_P(Transfers, AfterAWholeWindowUploadALatePromptStillRestoresTheTargetZone) {
+  ctx_.Zone = {0x1F0, 0x4321, 0x800};
+  auto& w = transfers_->TransferWindow();
+  std::iota(w.begin(), w.end(), uint8_t{3});
+  std::string error;
+  prog_->AddFault(*sim::programmer::ParseFaultSpec("*@11#0:late:56", &error));
+  Forget();
+  EXPECT_EQ(transfers_->UploadBlock(ctx_, 0x8000, TransferWindowSize), 0);
+  EXPECT_TRUE(shown_.Shown().empty());
+  const auto r = Taken();
+  ASSERT_EQ(r.size(), 20u);
+  ExpectRestored(r, 10);
+  Engine([&](sim::programmer::Engine& e) {
+    const auto& reg = e.Registers();
+    EXPECT_EQ(Bytes({reg[8], reg[9], reg[23], reg[12], reg[13], reg[25], reg[16], reg[17], reg[27]}),
+              Bytes({0xF0, 0x01, 0x00, 0x00, 0x08, 0x00, 0x32, 0x42, 0x01}));
+    EXPECT_TRUE(std::equal(w.begin(), w.end(), e.InternalBuffer().begin() + 0x8000));
+  });
+}
+
+// A restore that is lost leaves the programmer's range at the transfer's: the
+// transfer fails with its box, so that nothing goes on over that range.
+TEST_P(Transfers, ALostRestoreFailsTheTransfer) {
+  struct Case {
+    const char* name;
+    std::function<int()> run;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"upload", [&] { return transfers_->UploadBlock(ctx_, 0x100, 0x40); }, "UPLOAD"},
+      {"byte upload", [&] { return transfers_->UploadByte(ctx_, 0x100); }, "UPLOAD"},
+      {"download", [&] { return transfers_->DownloadBlock(ctx_, 0x100, 0x40); }, "DOWNLOAD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    shown_.Clear();
+    std::string error;
+    prog_->AddFault(*sim::programmer::ParseFaultSpec("*@11:silent", &error));
+    EXPECT_EQ(c.run(), 1);
+    EXPECT_EQ(state_.LinkStatus, kStatusNoPrompt);
+    ASSERT_EQ(shown_.Shown().size(), 1u);
+    EXPECT_EQ(shown_.Shown()[0].text, "ERROR");
+    EXPECT_EQ(shown_.Shown()[0].caption, c.caption);
+  }
 }
 
 TEST_P(Transfers, SerialNumberUploadsGoByteByByteAndAreBounded) {

@@ -135,14 +135,34 @@ TEST_F(CommandsTest, RangeRegistersInTheirOrder) {
   ExpectScriptDone();
 }
 
-TEST_F(CommandsTest, AFailedRegisterWriteDoesNotStopTheRest) {
-  dev_.Command('W', {8, 0});
-  dev_.BadPrompt(-1);  // register 9: no prompt answer, nothing more of it is sent
-  for (auto [reg, value] : std::initializer_list<std::pair<uint8_t, uint8_t>>{
-           {23, 0}, {12, 0}, {13, 0}, {25, 0}, {16, 0x10}, {17, 0x01}, {27, 0x01}})
-    dev_.Command('W', {reg, value});
-  commands_->SetTransferRange({}, 0, 0x10);
-  ExpectScriptDone();
+// A register write without a prompt answer ends the set-up: the range is
+// unknown after it, and every later write would pay a prompt wait of its own.
+TEST_F(CommandsTest, AFailedRegisterWriteEndsTheRangeSetUp) {
+  struct Case {
+    const char* name;
+    bool mode;  // 'T' 0x55 first
+    std::vector<std::pair<uint8_t, uint8_t>> answered;  // the writes before the one that fails
+    std::function<int(Commands&)> run;
+    int result;
+  };
+  const Case cases[] = {
+      {"transfer range", false, {{8, 0}}, [](Commands& c) { return c.SetTransferRange({}, 0, 0x10); }, kStatusNoPrompt},
+      {"restore", true, {{8, 0}, {9, 0}, {23, 0}, {12, 0}}, [](Commands& c) { return c.RestoreDeviceRange({}); }, 1},
+      {"whole device", true, {{8, 0}, {9, 0}}, [](Commands& c) { return c.SetWholeDeviceRange(0x2000); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Use(kLinkCom);
+    if (c.mode) dev_.Command('T', {0x55});
+    for (auto [reg, value] : c.answered) dev_.Command('W', {reg, value});
+    dev_.BadPrompt(-1);  // nothing more is sent
+    state_.LinkStatus = kStatusOk;
+    EXPECT_EQ(c.run(*commands_), c.result);
+    if (c.mode) {
+      EXPECT_EQ(state_.LinkStatus, kStatusNoPrompt);
+    }
+    ExpectScriptDone();
+  }
 }
 
 TEST_F(CommandsTest, WrapperResultsWhenThePromptFails) {

@@ -1,6 +1,10 @@
 // Rate search, pack check and set-up.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "programmer/link/connection.h"
 #include "tests/programmer/link/link_fixture.h"
 
@@ -19,6 +23,56 @@ TEST_F(Connection, FindsTheProgrammerAt9600AndMovesItTo115200) {
   // The probe at 115200 went unheard; 9600 was the next rate tried.
   EXPECT_EQ(Hex(dev_.Heard()), "41 54 54 00 41 54 54 00");
   ExpectScriptDone();
+}
+
+// A line whose far end takes what we wrote only when we next read, at the
+// rate it was written at, as a simulator on a pty does when it runs late: a
+// transmit purge drops what it has not taken yet.
+class LateTakenLine final : public SerialLine {
+public:
+  explicit LateTakenLine(ScriptedProgrammer& p) : line_(p) {}
+  bool Write(const uint8_t* data, std::size_t n, std::size_t& written) override {
+    for (std::size_t i = 0; i < n; ++i) queued_.push_back({data[i], baud_});
+    written = n;
+    return true;
+  }
+  bool Read(uint8_t* data, std::size_t n, uint32_t timeoutMs, std::size_t& received) override {
+    for (const auto& [byte, baud] : queued_) {
+      std::size_t w = 0;
+      line_.SetBaud(baud);
+      line_.Write(&byte, 1, w);
+    }
+    queued_.clear();
+    line_.SetBaud(baud_);
+    return line_.Read(data, n, timeoutMs, received);
+  }
+  void PurgeRx() override { line_.PurgeRx(); }
+  void PurgeTx() override { queued_.clear(); }
+  bool Close() override { return true; }
+  bool SetBaud(uint32_t baud) override {
+    baud_ = baud;
+    return true;
+  }
+
+private:
+  ScriptedLine line_;
+  uint32_t baud_ = BaudTable[0];
+  std::vector<std::pair<uint8_t, uint32_t>> queued_;
+};
+
+TEST_F(Connection, TheRateCodeReachesAFarEndThatTakesItLate) {
+  state_.BaudIndex = 0;
+  ProgrammerLink link(state_, [this](int n) -> std::unique_ptr<SerialLine> {
+    return n == 1 ? std::make_unique<LateTakenLine>(dev_) : nullptr;
+  });
+  Commands commands(link);
+  ASSERT_EQ(link.Com().ComOpen(1), 1);
+  dev_.Rate(9600).Command('T').Expect({0}).Rate(115200).Command('T').Expect({0});
+  EXPECT_EQ(ConnectProgrammer(commands, 0), 0);
+  // The confirming letter and code are still on their way: they go with the
+  // next exchange.
+  EXPECT_EQ(Hex(dev_.Heard()), "41 54 54 00 41 54");
+  EXPECT_TRUE(dev_.Errors().empty()) << ::testing::PrintToString(dev_.Errors());
 }
 
 TEST_F(Connection, AtTheExpectedRateOneProbeIsEnough) {

@@ -123,7 +123,7 @@ TEST_F(ComTransportTest, TheQuietWaitHasABoundOnABabblingLine) {
   link_->MarkSpoiled();
   const uint32_t start = Now();
   EXPECT_EQ(link_->SendCommand('B'), kStatusNoPrompt);
-  EXPECT_LE(Now() - start, state_.Timings.quietLimitMs + state_.Timings.comPromptMs + 100);
+  EXPECT_LE(Now() - start, state_.Timings.quietLimitMs + state_.Timings.promptMs + 100);
 }
 
 class LptTransportTest : public LinkFixture {};

@@ -115,6 +115,7 @@ TEST_P(Selection, FamilyDefaultsAndCommandEnables) {
   EXPECT_EQ(ops.BufferEnd, 0xFFFFu);
   EXPECT_EQ(ops.ConfigBytes[0], 0x00);
   EXPECT_EQ(ops.EditorRanges.Start(EditorRangeDialog::Move), 0xF800u);
+  EXPECT_EQ(ops.EditorRanges.moveDest, 0xF800u);
   // Its Target Zone went to the programmer.
   const auto w = rig_.Records('W');
   ASSERT_GE(w.size(), 9u);

@@ -221,7 +221,7 @@ TEST_P(Dispatch, UsbStreamsSeeEscAtThe64KMark) {
   for (int op = 0; op < 2; ++op) {
     auto rig = MakeRig(GetParam(), k128K);
     rig->SetZone(0, 0x1FFFF);
-    rig->keys_.Press(platform::Key::Escape);
+    rig->keys_.PressAtPoll(platform::Key::Escape, 1);
     EXPECT_EQ(op == 0 ? rig->engine_->ProgramDevice(nullptr, nullptr) : rig->engine_->ReadDevice(nullptr, nullptr), 1);
     const auto rec = rig->Operation();
     EXPECT_EQ(rec.in.size(), op == 0 ? 1u + 0x10000 + 1 : 2u);

@@ -202,7 +202,7 @@ TEST_P(ProgramWorkers, StreamEscIsSeenAtTheNextExchangePoint) {
   const bool usb = GetParam() == kLinkUsb;
   // 64 KB marks only on USB: an 8 KB device has none, so ESC changes nothing.
   rig->SetZone(0, 0x1FFF);
-  rig->keys_.Press(platform::Key::Escape);
+  rig->keys_.PressAtPoll(platform::Key::Escape, 1);
   const int result = rig->engine_->ProgramDevice(nullptr, nullptr);
   const auto op = rig->Operation();
   if (usb) {

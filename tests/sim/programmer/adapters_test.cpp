@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "sim/programmer/lpt_port.h"
@@ -302,6 +303,45 @@ TEST_F(Usb, ReadStreamBytesComeUnaskedAndAreReadInBlocks) {
     EXPECT_EQ((*b)[5], 5);
   }
   EXPECT_EQ(ReadBlock(d, 1), Bytes{0});  // final status
+  EXPECT_EQ(ft_.Close(d), ZSIM_FT_OK);
+}
+
+// A program stream at the chip's pace (100 us a byte): the device takes what
+// its receive buffer holds, the rest waits in the driver's transmit queue
+// and drains as the firmware works through it.
+TEST_F(Usb, AFirmwareAtAChipsPaceHoldsTheHostsWritesBack) {
+  test::SimHost& h = host_;
+  h.LoadDriver();
+  h.SetZone(0, 0x3FF);
+  ZsimFtHandle d = OpenProgrammer();
+  ASSERT_TRUE(WriteBlock(d, {'A', 'T'}));
+  ASSERT_EQ(ReadBlock(d, 1), Bytes{'O'});
+  Bytes stream(0x400);
+  for (size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<uint8_t>(i * 3);
+  stream.insert(stream.begin(), {'P', 'p' + 0x40});
+  uint32_t written = 0, rx = 0, tx = 0, ev = 0;
+  ASSERT_EQ(ft_.Write(d, stream.data(), static_cast<uint32_t>(stream.size()), &written), ZSIM_FT_OK);
+  EXPECT_EQ(written, stream.size());
+  ASSERT_EQ(ft_.GetStatus(d, &rx, &tx, &ev), ZSIM_FT_OK);
+  EXPECT_GE(tx, stream.size() - 384 - 4);  // the command bytes and the first data byte are taken at once
+  h.Clock().Sleep(50);  // about 500 bytes programmed
+  ASSERT_EQ(ft_.GetStatus(d, &rx, &tx, &ev), ZSIM_FT_OK);
+  EXPECT_GT(tx, 0u);
+  EXPECT_LT(tx, stream.size() - 384);
+  h.Clock().Sleep(60);
+  ASSERT_EQ(ft_.GetStatus(d, &rx, &tx, &ev), ZSIM_FT_OK);
+  EXPECT_EQ(tx, 0u);
+  EXPECT_EQ(ReadBlock(d, 1), Bytes{0});  // final status
+  h.Prog().Access([&](Engine& e) {
+    EXPECT_TRUE(std::equal(stream.begin() + 2, stream.end(), e.GetChip().Memory().begin()));
+  });
+  // Purging the transmit side drops what is still queued.
+  ASSERT_TRUE(WriteBlock(d, {'A', 'T'}));
+  ASSERT_EQ(ReadBlock(d, 1), Bytes{'O'});
+  ASSERT_EQ(ft_.Write(d, stream.data(), static_cast<uint32_t>(stream.size()), &written), ZSIM_FT_OK);
+  ASSERT_EQ(ft_.Purge(d, 2), ZSIM_FT_OK);
+  ASSERT_EQ(ft_.GetStatus(d, &rx, &tx, &ev), ZSIM_FT_OK);
+  EXPECT_EQ(tx, 0u);
   EXPECT_EQ(ft_.Close(d), ZSIM_FT_OK);
 }
 

@@ -3,11 +3,14 @@
 #include "sim/programmer/pty_server.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "tests/support/pty_io.h"
@@ -32,6 +35,15 @@ TEST_P(PacedPtyServer, RepliesNoSoonerThanTheWireAllowsAndStopsWhenAsked) {
   ASSERT_TRUE(server.Open(&error)) << error;
   std::atomic<bool> stop{false};
   std::thread serving([&] { server.Serve(stop, &error); });
+  // A failed assertion returns early: the server still stops and is joined.
+  struct Joiner {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Joiner() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } joiner{stop, serving};
 
   const int fd = vx930::testing::OpenRawPty(server.SlavePath(), B9600);
   ASSERT_GE(fd, 0);
@@ -51,11 +63,75 @@ TEST_P(PacedPtyServer, RepliesNoSoonerThanTheWireAllowsAndStopsWhenAsked) {
     ASSERT_EQ(::write(fd, "V", 1), 1);
   }
   ::close(fd);
-  stop = true;
-  serving.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(SleepingOrSpinning, PacedPtyServer, ::testing::Values(Micros{0}, Micros{2000}));
+
+// The host's rate code goes out at the old rate and its next prompt at the
+// new one; a server that reads both only after the change (its thread
+// waiting for a processor) must still hear the code at the old rate and the
+// prompt at the new. A host that moves to a rate the programmer does not
+// listen at is not heard.
+TEST(PtyServerRates, BytesReadAfterARateChangeAreHeardAtTheRateTheyWereSentAt) {
+  Programmer programmer;
+  PtyServer server(programmer);
+  std::string error;
+  ASSERT_TRUE(server.Open(&error)) << error;
+  std::atomic<bool> stop{false};
+  std::thread serving([&] { server.Serve(stop, &error); });
+  // A failed assertion returns early: the server still stops and is joined.
+  struct Joiner {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Joiner() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } joiner{stop, serving};
+  const int fd = vx930::testing::OpenRawPty(server.SlavePath(), B9600);
+  ASSERT_GE(fd, 0);
+  auto setRate = [fd](speed_t speed) {
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &tio), 0);
+  };
+  auto answer = [fd](int ms) -> int {
+    pollfd p{fd, POLLIN, 0};
+    uint8_t b = 0;
+    return ::poll(&p, 1, ms) > 0 && ::read(fd, &b, 1) == 1 ? b : -1;
+  };
+
+  ASSERT_EQ(::write(fd, "AT", 2), 2);
+  ASSERT_EQ(answer(1000), 'O');
+  ASSERT_EQ(::write(fd, "T", 1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));  // the server has seen the line quiet
+  stop = true;
+  serving.join();
+  // With the server away: the code 0 (115200) at 9600, then "AT" at 115200.
+  ASSERT_EQ(::write(fd, "\0", 1), 1);
+  setRate(B115200);
+  ASSERT_EQ(::write(fd, "AT", 2), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on the master's side by now
+  stop = false;
+  std::thread late([&] { server.Serve(stop, &error); });
+  EXPECT_EQ(answer(1000), 'O');
+  EXPECT_EQ(programmer.ListeningBaud(), 115200u);
+  ASSERT_EQ(::write(fd, "V", 1), 1);
+
+  setRate(B19200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a quiet look at the new rate
+  ASSERT_EQ(::write(fd, "AT", 2), 2);
+  EXPECT_EQ(answer(300), -1);
+  setRate(B115200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(::write(fd, "AT", 2), 2);
+  EXPECT_EQ(answer(1000), 'O');
+  ::close(fd);
+  stop = true;
+  late.join();
+}
 
 }  // namespace
 }  // namespace sim::programmer

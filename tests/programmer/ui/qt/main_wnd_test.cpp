@@ -84,7 +84,7 @@ TEST(MainWnd, CommandsNotBuiltYetSayIt) {
   const std::pair<int, const char*> cases[] = {
       {cmd::Read, "Read Device"},
       {cmd::Program, "Program Device"},
-      {cmd::Edit, "Editor"},
+      {cmd::Verify, "Verify Device"},
       {cmd::Lock, "Boot Lockout"},
   };
   for (const auto& [id, caption] : cases) {

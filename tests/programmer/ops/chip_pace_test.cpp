@@ -1,0 +1,122 @@
+// Whole devices at a real chip's pace on the simulated programmer: a chip
+// that reads a byte in 20 us and programs one in 200 us, on every link. On
+// USB a page is 64 KB and a device of 64 KB or less has no page handshake,
+// so one reply covers the work on the whole device; its wait must fit that
+// work, and a chip slower than any wait allows ends in a time-out, not in an
+// address the operation never reached.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "programmer/ops/check_workers.h"
+#include "programmer/ops/operation_engine.h"
+#include "tests/programmer/ops/sim_rig.h"
+
+namespace zolvek::testing {
+namespace {
+
+struct Device {
+  const char* name;
+  uint32_t mfr, type;
+};
+constexpr Device k64K{"64 KB", 2, 26};  // 87C51RD+
+constexpr Device k128K{"128 KB", 30, 1};  // STK6012-5V: two 64 KB pages on USB
+
+constexpr uint32_t kReadUs = 20;
+constexpr uint32_t kProgramUs = 200;
+
+std::unique_ptr<SimRig> MakeRig(int32_t kind, Device d, uint32_t readUs, uint32_t programUs) {
+  const DeviceTypeRecord* r = FindDeviceType(d.mfr, d.type);
+  sim::programmer::EngineConfig c;
+  c.chip.size = r->size;
+  c.chip.family = static_cast<uint8_t>(r->family);
+  c.chip.driverId = static_cast<uint8_t>(r->driverId);
+  c.chip.byteReadUs = readUs;
+  c.chip.byteProgramUs = programUs;
+  auto rig = std::make_unique<SimRig>(kind, c);
+  rig->LoadDriver();
+  rig->ops_.SelectedMfr = d.mfr;
+  rig->ops_.SelectedType[d.mfr] = d.type;
+  rig->ops_.CurFamily = static_cast<uint32_t>(r->family);
+  rig->ops_.CurDriverId = r->driverId;
+  return rig;
+}
+
+uint8_t Pattern(uint32_t i) { return static_cast<uint8_t>((i * 29 + 5) ^ (i >> 8) ^ (i >> 16)); }
+
+std::string Drawn(uint32_t address) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%06X", address);
+  return text;
+}
+
+class ChipPace : public ::testing::TestWithParam<int32_t> {};
+
+// Blank check, program, verify and read of the whole device, from the
+// programmer's buffer and from the PC's, each ending with the device's end
+// in the counter.
+TEST_P(ChipPace, EveryWholeDeviceOperationFitsARealChip) {
+  for (const Device d : {k64K, k128K}) {
+    for (bool held : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << d.name << (held ? ", programmer-held buffer" : ", PcBuffer"));
+      auto rig = MakeRig(GetParam(), d, kReadUs, kProgramUs);
+      const uint32_t end = FindDeviceType(d.mfr, d.type)->size - 1;
+      if (held) rig->HoldBufferInProgrammer();
+      std::vector<uint8_t>& image = held ? rig->InternalBuffer() : rig->ops_.PcBuffer;
+      for (uint32_t a = 0; a <= end; ++a) image[a] = Pattern(a);
+      rig->SetZone(0, end);
+      const uint32_t start = rig->clock_.Tick();
+      struct Step {
+        const char* name;
+        std::function<int()> run;
+      };
+      const Step steps[] = {
+          {"blank check", [&] { return BlankCheckDevice(*rig->engine_, nullptr, &rig->counter_); }},
+          {"program", [&] { return rig->engine_->ProgramDevice(nullptr, &rig->counter_); }},
+          {"verify", [&] { return VerifyDevice(*rig->engine_, nullptr, &rig->counter_); }},
+          {"read",
+           [&] {
+             std::fill(image.begin(), image.begin() + end + 1, uint8_t{0});
+             return rig->engine_->ReadDevice(nullptr, &rig->counter_);
+           }},
+      };
+      for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        rig->counter_.drawn.clear();
+        EXPECT_EQ(s.run(), 0) << FormatOperationError(rig->state_.LinkStatus, rig->state_.ErrorAddress);
+        EXPECT_EQ(rig->state_.ErrorAddress, end);
+        ASSERT_FALSE(rig->counter_.drawn.empty());
+        EXPECT_EQ(rig->counter_.drawn.back(), Drawn(end));
+      }
+      for (uint32_t a = 0; a <= end; ++a) ASSERT_EQ(image[a], Pattern(a)) << a;
+      // The chip's own time, at least: the waits did not cut anything short.
+      const uint64_t size = uint64_t{end} + 1;
+      EXPECT_GE(rig->clock_.Tick() - start, size * (3 * kReadUs + kProgramUs) / 1000);
+    }
+  }
+}
+
+// A chip slower than the waits allow for (a read of 64 KB at 60 us a byte
+// takes 3.9 s): the operation ends in a time-out with the link marked for a
+// drain, and the next command gets its own answer.
+// (COM and LPT pace every 256 bytes.)
+TEST(ChipPaceUsb, AChipSlowerThanTheWaitIsATimeOutNotAnAddress) {
+  auto rig = MakeRig(kLinkUsb, k64K, 60, kProgramUs);
+  rig->HoldBufferInProgrammer();
+  rig->state_.ErrorAddress = 0xFFFF;  // left by an earlier operation
+  rig->SetZone(0, 0xFFFF);
+  EXPECT_EQ(rig->engine_->ReadDevice(nullptr, &rig->counter_), 1);
+  EXPECT_EQ(FormatOperationError(rig->state_.LinkStatus, rig->state_.ErrorAddress),
+            "Time out !                       ");
+  EXPECT_TRUE(rig->link_->Spoiled());
+  uint16_t reply = 0;
+  int tries = 0;
+  while (rig->commands_->Pack(reply) != kStatusOk || reply != 0x101) ASSERT_LT(++tries, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ChipPace, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
+
+}  // namespace
+}  // namespace zolvek::testing
