@@ -12,14 +12,20 @@
 #include "programmer/ui/core/job_commands.h"
 #include "programmer/ui/qt/about_box.h"
 #include "programmer/ui/qt/auto_box.h"
+#include "programmer/ui/qt/compare_box.h"
 #include "programmer/ui/qt/config_dialogs.h"
 #include "programmer/ui/qt/device_box.h"
 #include "programmer/ui/qt/device_dialog.h"
 #include "programmer/ui/qt/editor_window.h"
+#include "programmer/ui/qt/erase_box.h"
 #include "programmer/ui/qt/io_def_box.h"
+#include "programmer/ui/qt/lock_boxes.h"
 #include "programmer/ui/qt/main_wnd.h"
+#include "programmer/ui/qt/program_box.h"
 #include "programmer/ui/qt/qt_job_host.h"
 #include "programmer/ui/qt/range_dialog.h"
+#include "programmer/ui/qt/signature_box.h"
+#include "programmer/ui/qt/simple_box.h"
 
 namespace zolvek {
 
@@ -65,6 +71,51 @@ public:
 private:
   DialogContext& c_;
 };
+
+// What the operation dialogs need of the main window: the hourglass, the
+// status panel, the system beep, and whether the programmer is busy.
+class OperationHost final : public OperationDialogHost {
+public:
+  explicit OperationHost(DialogContext& c) : c_(c) {}
+  void SetBusyCursor(bool busy) override {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  }
+  StatusPanelSink* Panel() override { return c_.main.Panel() ? &c_.shell.Panel() : nullptr; }
+  SoundSink* Sound() override { return &sounds_; }
+  bool Busy() override { return c_.shell.Hook().Busy(); }
+
+private:
+  DialogContext& c_;
+  MessageSounds sounds_;
+};
+
+using OperationEntry = bool (*)(OperationEngine&, OperationDialogHost&, QWidget*);
+
+// An operation dialog, by its entry point, over the main window.
+bool RunOperation(DialogContext& c, OperationEntry entry) {
+  OperationHost host(c);
+  return entry(c.shell.Engine(), host, &c.main);
+}
+
+bool OpenReadBox(DialogContext& c, Dialog) { return RunOperation(c, RunReadDialog); }
+bool OpenVerifyBox(DialogContext& c, Dialog) { return RunOperation(c, RunVerifyDialog); }
+bool OpenBlankBox(DialogContext& c, Dialog) { return RunOperation(c, RunBlankDialog); }
+bool OpenEraseBox(DialogContext& c, Dialog) { return RunOperation(c, RunEraseDialog); }
+bool OpenBlockErase(DialogContext& c, Dialog) { return RunOperation(c, RunBlockEraseDialog); }
+bool OpenProgramBox(DialogContext& c, Dialog) { return RunOperation(c, RunProgramDialog); }
+bool OpenLockBitBox(DialogContext& c, Dialog) { return RunOperation(c, RunLockBitDialog); }
+bool OpenMultiLockBit(DialogContext& c, Dialog) { return RunOperation(c, RunMultiLockBitDialog); }
+bool OpenLockBitStatus(DialogContext& c, Dialog) { return RunOperation(c, RunLockBitStatusDialog); }
+bool OpenLockBitSbStatus(DialogContext& c, Dialog) { return RunOperation(c, RunLockBitSbStatusDialog); }
+bool OpenSignatureBox(DialogContext& c, Dialog) { return RunOperation(c, RunSignatureDialog); }
+
+bool OpenCompareBox(DialogContext& c, Dialog) {
+  OperationHost host(c);
+  return RunCompareDialog(c.shell.Engine(), c.shell.Transfers(), host, &c.main);
+}
 
 BufferFileParts FileParts(DialogContext& c) {
   Shell& s = c.shell;
@@ -199,15 +250,15 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::SaveJob, OpenSaveJob},
     {Dialog::Editor, OpenEditor},
     {Dialog::MfrTypeBox, OpenMfrTypeBox},
-    {Dialog::ReadBox, NotBuiltYet},
-    {Dialog::VerifyBox, NotBuiltYet},
-    {Dialog::BlankBox, NotBuiltYet},
-    {Dialog::EraseBox, NotBuiltYet},
-    {Dialog::BlockErase, NotBuiltYet},
-    {Dialog::ProgramBox, NotBuiltYet},
-    {Dialog::CompareBox, NotBuiltYet},
-    {Dialog::LockBitBox, NotBuiltYet},
-    {Dialog::MultiLockBit, NotBuiltYet},
+    {Dialog::ReadBox, OpenReadBox},
+    {Dialog::VerifyBox, OpenVerifyBox},
+    {Dialog::BlankBox, OpenBlankBox},
+    {Dialog::EraseBox, OpenEraseBox},
+    {Dialog::BlockErase, OpenBlockErase},
+    {Dialog::ProgramBox, OpenProgramBox},
+    {Dialog::CompareBox, OpenCompareBox},
+    {Dialog::LockBitBox, OpenLockBitBox},
+    {Dialog::MultiLockBit, OpenMultiLockBit},
     {Dialog::EncrWindow, NotBuiltYet},
     {Dialog::Config, OpenConfig},
     {Dialog::AutoBox, OpenAutoBox},
@@ -217,9 +268,9 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::EditStruct, OpenEditStruct},
     {Dialog::AboutBox, OpenAboutBox},
     {Dialog::VoltageBox, OpenVoltageBox},
-    {Dialog::LockBitStatus, NotBuiltYet},
-    {Dialog::LockBitSbStatus, NotBuiltYet},
-    {Dialog::SignatureBox, NotBuiltYet},
+    {Dialog::LockBitStatus, OpenLockBitStatus},
+    {Dialog::LockBitSbStatus, OpenLockBitSbStatus},
+    {Dialog::SignatureBox, OpenSignatureBox},
     {Dialog::StartJobFile, OpenStartJobFile},
     {Dialog::StartJobAsk, OpenStartJobAsk},
 };

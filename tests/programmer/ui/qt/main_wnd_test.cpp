@@ -79,13 +79,11 @@ TEST(MainWnd, AfterTheStartUp) {
 
 TEST(MainWnd, CommandsNotBuiltYetSayIt) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  // IS89C52 has an encryption table, so its command is offered.
+  MainWnd& w = r.Start("0\n13\n0\n0\n0\n1\n0\n");
   r.rig_.ForgetLog();
   const std::pair<int, const char*> cases[] = {
-      {cmd::Read, "Read Device"},
-      {cmd::Program, "Program Device"},
-      {cmd::Verify, "Verify Device"},
-      {cmd::Lock, "Boot Lockout"},
+      {cmd::Encryption, "Encryption Code"},
   };
   for (const auto& [id, caption] : cases) {
     r.rig_.shown_.Clear();
@@ -96,10 +94,12 @@ TEST(MainWnd, CommandsNotBuiltYetSayIt) {
   }
   // A tool button does the same; a grayed command does nothing.
   r.rig_.shown_.Clear();
-  w.ButtonAction(cmd::Blank)->trigger();
+  w.ButtonAction(cmd::Encryption)->trigger();
   EXPECT_EQ(r.rig_.shown_.LastText(), "This command is not built yet.");
   r.rig_.shown_.Clear();
-  w.MenuAction(cmd::Erase)->trigger();
+  r.rig_.ops_.Enables.encryption = false;  // as for a device without a table
+  r.S().Dispatch().RefreshEnables();
+  w.MenuAction(cmd::Encryption)->trigger();
   EXPECT_TRUE(r.rig_.shown_.Shown().empty());
   // Nothing reached the programmer.
   EXPECT_EQ(r.rig_.Letters(), "");
@@ -180,24 +180,36 @@ TEST(MainWnd, KeysFollowTheDevice) {
   w.activateWindow();
   QApplication::setActiveWindow(&w);
   r.rig_.shown_.Clear();
+  // Every dialog the keys open is recorded and closed.
+  QStringList opened;
+  QTimer closer;
+  closer.setInterval(5);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    opened << modal->windowTitle();
+    modal->close();
+  });
+  closer.start();
   QTest::keyClick(&w, Qt::Key_P);
+  // The main window is the active one again once the dialog has gone.
+  QApplication::setActiveWindow(&w);
   QTest::keyClick(&w, Qt::Key_V, Qt::ShiftModifier);
+  QApplication::setActiveWindow(&w);
   // N (encryption) is grayed for this device; F8: this device has no ID check.
   QTest::keyClick(&w, Qt::Key_N);
   QTest::keyClick(&w, Qt::Key_F8);
-  const auto shown = r.rig_.shown_.Shown();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].caption, "Program Device");
-  EXPECT_EQ(shown[1].caption, "Verify Device");
+  EXPECT_EQ(opened, (QStringList{"Program Device", "Verify Device"}));
+  EXPECT_TRUE(r.rig_.shown_.Shown().empty());
   // Not while the buffer editor is the active window.
   QWidget editor;
   editor.show();
   QApplication::setActiveWindow(&editor);
   w.SetEditorWindow(&editor);
-  r.rig_.shown_.Clear();
+  opened.clear();
   EXPECT_EQ(w.Active(), ActiveWindow::Editor);
-  r.S().Dispatch().Accelerator('P', w.Active());
-  EXPECT_TRUE(r.rig_.shown_.Shown().empty());
+  EXPECT_FALSE(r.S().Dispatch().Accelerator('P', w.Active()));
+  EXPECT_TRUE(opened.empty());
   w.SetEditorWindow(nullptr);
 }
 
