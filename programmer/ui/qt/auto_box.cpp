@@ -14,8 +14,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "platform/messages.h"
-#include "programmer/ui/core/shell_texts.h"
+#include "programmer/ui/core/erase_dialogs.h"
+#include "programmer/ui/core/lock_dialogs.h"
+#include "programmer/ui/qt/erase_box.h"
+#include "programmer/ui/qt/lock_boxes.h"
 #include "programmer/ui/qt/serial_box.h"
 
 namespace zolvek {
@@ -208,20 +210,15 @@ void AutoBoxDialog::RunSerialBox(SerialNumberDialog& box) {
 }
 
 void AutoBoxDialog::RunSectorBox() {
-  if (parts_.sectorBox) {
-    parts_.sectorBox(this);
-    return;
-  }
-  platform::Messages().Show({text::kNotBuiltYet, "Block Setup", platform::Buttons::Ok, platform::Icon::Information});
+  SectorBox sectors(parts_.engine.Ops());
+  SectorBoxDialog dialog(sectors, this);
+  dialog.exec();
 }
 
 void AutoBoxDialog::RunLockBitSelect() {
-  if (parts_.lockBitSelect) {
-    parts_.lockBitSelect(this);
-    return;
-  }
-  platform::Messages().Show(
-      {text::kNotBuiltYet, "Lockbit(s) Setup", platform::Buttons::Ok, platform::Icon::Information});
+  LockBitSelect select(parts_.engine.Ops(), parts_.engine.Prog());
+  LockBitSelectBox dialog(select, this);
+  dialog.exec();
 }
 
 void AutoBoxDialog::Repaint() { Sync(); }

@@ -1,9 +1,8 @@
 // "AUTOBOX": the Auto dialog, a view over AutoBox (its three procedures in
-// core). The step boxes 1221 and 1340 to 1349, the serial-number lines
-// 1019 to 1021, the address field 1049 and the result panel 1048 drawn in
-// the fixed font (dark blue, failures dark red), the buttons Run, Close,
-// 1098 and 1018, and the three mode buttons that stay disabled. A 300 ms
-// timer hands the key poll to the model unless the programmer is busy.
+// core), opening "SERIAL_BOX", "SECTORBOX" and "LOCKBIT_SELECT_BOX" over it. The step boxes 1221 and 1340 to 1349, the
+// serial-number lines 1019 to 1021, the address field 1049 and the result panel 1048 drawn in the fixed font (dark
+// blue, failures dark red), the buttons Run, Close, 1098 and 1018, and the three mode buttons that stay disabled. A 300
+// ms timer hands the key poll to the model unless the programmer is busy.
 #pragma once
 
 #include <QDialog>
@@ -42,10 +41,6 @@ struct AutoBoxParts {
   BufferTransfers& transfers;
   // Whether the programmer is busy (the input hook): the timer waits then.
   std::function<bool()> busy;
-  // "SECTORBOX" and "LOCKBIT_SELECT_BOX", modally over the dialog; empty:
-  // not offered here.
-  std::function<void(QWidget*)> sectorBox;
-  std::function<void(QWidget*)> lockBitSelect;
 };
 
 class AutoBoxDialog final : public QDialog, private AutoBoxHost {

@@ -134,7 +134,7 @@ bool OpenSaveFile(DialogContext& c, Dialog) {
 
 AutoBoxParts AutoParts(DialogContext& c) {
   Shell& s = c.shell;
-  return {s.Engine(), s.Transfers(), [&s] { return s.Hook().Busy(); }, {}, {}};
+  return {s.Engine(), s.Transfers(), [&s] { return s.Hook().Busy(); }};
 }
 
 void RunAuto(DialogContext& c, AutoProcedure procedure) { RunAutoDialog(procedure, AutoParts(c), &c.main); }

@@ -81,7 +81,7 @@ TEST(AutoBoxDialog, RunsFromAJob) {
   DataFileSettings files;
   JobSpareWords spare;
   const JobFileParts parts{rig.ops_, files, spare, *rig.commands_, *rig.transfers_, services, rig.progress_};
-  const AutoBoxParts autoParts{*rig.engine_, *rig.transfers_, {}, {}, {}};
+  const AutoBoxParts autoParts{*rig.engine_, *rig.transfers_, {}};
   QtJobHost host(nullptr, &rig.host_, rig.host_.images,
                  [&](AutoProcedure procedure) { RunAutoDialog(procedure, autoParts, nullptr); });
 
@@ -140,7 +140,7 @@ TEST(AutoBoxDialog, AFailedStepShowsInDarkRed) {
   rig.Start(kIs89C52);
   std::string error;
   rig.prog_->AddFault(*sim::programmer::ParseFaultSpec("*:chipid:000000", &error));
-  const AutoBoxParts parts{*rig.engine_, *rig.transfers_, {}, {}, {}};
+  const AutoBoxParts parts{*rig.engine_, *rig.transfers_, {}};
   AutoBoxDialog dialog(AutoProcedure::General, parts);
   dialog.show();
   const QImage before = dialog.Results()->grab().toImage();
@@ -150,6 +150,26 @@ TEST(AutoBoxDialog, AFailedStepShowsInDarkRed) {
   EXPECT_TRUE(HasColour(after, QColor(128, 0, 0)));
   EXPECT_EQ(dialog.Model().Results().Visible(), "ID code error !");
   Shot(&dialog, "autobox_failed");
+  dialog.reject();
+}
+
+TEST(AutoBoxDialog, BlockSetupOpensTheBlockSelection) {
+  App();
+  AutoRig rig(kLinkCom);
+  rig.Start({14, 4});  // SST89V564RD: blocks 0 and 1
+  const AutoBoxParts parts{*rig.engine_, *rig.transfers_, {}};
+  AutoBoxDialog dialog(AutoProcedure::Block, parts);
+  QString opened;
+  OnNextModal([&](QWidget* modal) {
+    opened = modal->objectName();
+    modal->findChild<QCheckBox*>("ctl1220")->setChecked(false);  // block 1 alone
+    modal->findChild<QPushButton*>("IDOK")->click();
+  });
+  dialog.Button(autobox::kBlockSetup)->click();
+  EXPECT_EQ(opened, "SECTORBOX");
+  EXPECT_EQ(rig.ops_.PartialBlockMode, 1);
+  EXPECT_EQ(dialog.Box(autobox::kErase)->text(), "Erase Block1");
+  EXPECT_EQ(rig.host_.recorded.LastText(), "Config and lockbits can only be erased by chip-erase.");
   dialog.reject();
 }
 
