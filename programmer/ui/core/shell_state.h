@@ -10,6 +10,7 @@
 
 #include "programmer/ui/core/data_file_settings.h"
 #include "programmer/ui/core/editor_state.h"
+#include "programmer/ui/core/encr_window_state.h"
 
 namespace zolvek {
 
@@ -46,6 +47,8 @@ struct ShellState {
   JobSpareWords Spare;
   // What the buffer editor and its dialogs keep between openings.
   EditorState Editor;
+  // The table window's view and place.
+  EncrWindowState Encr;
 };
 
 }  // namespace zolvek

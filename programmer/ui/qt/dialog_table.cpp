@@ -17,6 +17,7 @@
 #include "programmer/ui/qt/device_box.h"
 #include "programmer/ui/qt/device_dialog.h"
 #include "programmer/ui/qt/editor_window.h"
+#include "programmer/ui/qt/encr_window.h"
 #include "programmer/ui/qt/erase_box.h"
 #include "programmer/ui/qt/io_def_box.h"
 #include "programmer/ui/qt/lock_boxes.h"
@@ -237,6 +238,12 @@ bool OpenEditor(DialogContext& c, Dialog) {
   return true;
 }
 
+bool OpenEncrWindow(DialogContext& c, Dialog) {
+  Shell& s = c.shell;
+  const EncrTableParts parts{s.Ops(), s.State().Files, s.State().Encr, s.Cmd(), s.Engine(), s.Buffers()};
+  return RunEncrWindow(parts, c.main);
+}
+
 struct DialogRoute {
   Dialog dialog;
   DialogOpener open;
@@ -259,7 +266,7 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::CompareBox, OpenCompareBox},
     {Dialog::LockBitBox, OpenLockBitBox},
     {Dialog::MultiLockBit, OpenMultiLockBit},
-    {Dialog::EncrWindow, NotBuiltYet},
+    {Dialog::EncrWindow, OpenEncrWindow},
     {Dialog::Config, OpenConfig},
     {Dialog::AutoBox, OpenAutoBox},
     {Dialog::AutoBoxConfig, OpenAutoBox},
