@@ -77,31 +77,13 @@ TEST(MainWnd, AfterTheStartUp) {
   Shot(&w, "main_window");
 }
 
-TEST(MainWnd, CommandsNotBuiltYetSayIt) {
+TEST(MainWnd, AGrayedCommandDoesNothing) {
   WindowRig r;
-  // IS89C52 has an encryption table, so its command is offered.
-  MainWnd& w = r.Start("0\n13\n0\n0\n0\n1\n0\n");
+  MainWnd& w = r.Start();  // the first device (8751H) cannot be erased
   r.rig_.ForgetLog();
-  const std::pair<int, const char*> cases[] = {
-      {cmd::Encryption, "Encryption Code"},
-  };
-  for (const auto& [id, caption] : cases) {
-    r.rig_.shown_.Clear();
-    w.MenuAction(id)->trigger();
-    ASSERT_EQ(r.rig_.shown_.Shown().size(), 1u) << id;
-    EXPECT_EQ(r.rig_.shown_.Shown()[0].text, "This command is not built yet.");
-    EXPECT_EQ(r.rig_.shown_.Shown()[0].caption, caption);
-  }
-  // A tool button does the same; a grayed command does nothing.
-  r.rig_.shown_.Clear();
-  w.ButtonAction(cmd::Encryption)->trigger();
-  EXPECT_EQ(r.rig_.shown_.LastText(), "This command is not built yet.");
-  r.rig_.shown_.Clear();
-  r.rig_.ops_.Enables.encryption = false;  // as for a device without a table
-  r.S().Dispatch().RefreshEnables();
-  w.MenuAction(cmd::Encryption)->trigger();
+  ASSERT_FALSE(w.MenuAction(cmd::Erase)->isEnabled());
+  w.MenuAction(cmd::Erase)->trigger();
   EXPECT_TRUE(r.rig_.shown_.Shown().empty());
-  // Nothing reached the programmer.
   EXPECT_EQ(r.rig_.Letters(), "");
 }
 
