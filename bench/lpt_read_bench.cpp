@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/bench_rig.h"
 #include "platform/key_state.h"
 #include "programmer/link/commands.h"
 #include "programmer/link/progress.h"
@@ -53,18 +54,10 @@ void BM_Read64KOverLpt(benchmark::State& state) {
     link.CloseAll();
   };
   if (!link.Lpt().LptOpenLink()) return finish("cannot open the port");
-  std::vector<uint8_t> driver(64, 0x5A);
-  if (commands.LoadDriverHeader(static_cast<uint32_t>(driver.size())) != 0 ||
-      commands.EchoedDownload(driver) != EchoResult::Ok)
-    return finish("driver download failed");
-  link_state.NoDriver = 0;
+  if (!bench::LoadDummyDriver(commands, link_state)) return finish("driver download failed");
 
   OpsState ops;
-  ops.SelectedMfr = kMfr;
-  ops.SelectedType[kMfr] = kType;
-  ops.CurFamily = static_cast<uint32_t>(device->family);
-  ops.CurDriverId = device->driverId;
-  ops.AllocatePcBuffer();
+  bench::SelectDevice(ops, kMfr, kType, *device);
   ops.DeviceStart = 0;
   ops.DeviceEnd = kSize - 1;
   if (commands.RestoreDeviceRange(TargetZone{0, kSize - 1, 0}) != 0) return finish("range not set");

@@ -28,6 +28,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_rig.h"
 #include "platform/key_state.h"
 #include "platform/serial_port.h"
 #include "programmer/link/commands.h"
@@ -159,18 +160,10 @@ void BM_Program64KAndReadBackOverPty(benchmark::State& state) {
   };
   if (link.Com().ComOpen(1) != 1) return finish("cannot open the pty");
   if (NegotiateRate(commands, 4) != 0) return finish("no rate agreed");
-  std::vector<uint8_t> driver(64, 0x5A);
-  if (commands.LoadDriverHeader(static_cast<uint32_t>(driver.size())) != 0 ||
-      commands.EchoedDownload(driver) != EchoResult::Ok)
-    return finish("driver download failed");
-  link_state.NoDriver = 0;
+  if (!bench::LoadDummyDriver(commands, link_state)) return finish("driver download failed");
 
   OpsState ops;
-  ops.SelectedMfr = kMfr;
-  ops.SelectedType[kMfr] = kType;
-  ops.CurFamily = static_cast<uint32_t>(device->family);
-  ops.CurDriverId = device->driverId;
-  ops.AllocatePcBuffer();
+  bench::SelectDevice(ops, kMfr, kType, *device);
   std::mt19937 rng(64);
   for (uint32_t i = 0; i < kSize; ++i) ops.PcBuffer[i] = static_cast<uint8_t>(rng() % 0xFF);
   const std::vector<uint8_t> image(ops.PcBuffer.begin(), ops.PcBuffer.begin() + kSize);

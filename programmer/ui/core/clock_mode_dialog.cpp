@@ -46,11 +46,7 @@ const std::vector<ClockModeFamilyRow>& Rows() {
 
 std::span<const ClockModeFamilyRow> ClockModeRows() { return Rows(); }
 
-const ClockModeFamilyRow* FindClockModeRow(uint32_t family) {
-  for (const ClockModeFamilyRow& row : Rows())
-    if (row.family == family) return &row;
-  return nullptr;
-}
+const ClockModeFamilyRow* FindClockModeRow(uint32_t family) { return FindFamilyRow<ClockModeFamilyRow>(Rows(), family); }
 
 ClockModeDialog::ClockModeDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device)
     : ConfigDialog(engine, host, device, FindClockModeRow(device.family)->templateName),
@@ -122,12 +118,7 @@ void ClockModeDialog::Program() {
   bool failed = false;
   if (row_.programsConfig) {
     Draw(0, "Programming...");
-    if (!sent || ConfigTransfers(Cmd()).ProgramDeviceConfig() != 0) {
-      Fail(1, "Program error", false);
-      failed = true;
-    } else {
-      Succeed(1, "Program ok ");
-    }
+    failed = !Outcome(!sent ? 1 : ConfigTransfers(Cmd()).ProgramDeviceConfig(), "Program ok ", "Program error", false);
     Delay(kClockStepPauseMs);
     next = 2;
   } else if (!sent) {
@@ -152,12 +143,8 @@ void ClockModeDialog::Read() {
   auto busy = Hourglass();
   if (!BeginChipWork(kResultLines)) return;
   Draw(0, "Reading ...");
-  const bool read = !row_.readsConfig || ReadChipConfig() == 0;
-  if (!read) {
-    Fail(1, "Read error !", false);
-    return;
-  }
-  Succeed(1, "Read ok");
+  const int read = row_.readsConfig ? ReadChipConfig() : 0;
+  if (!Outcome(read, "Read ok", "Read error !", false)) return;
   if (ClockKind()) {
     Cmd().BeginOperation();
     const int mode = VerifyClockMode(engine_);
@@ -182,14 +169,6 @@ void ClockModeDialog::Read() {
   ShowBytes(row_.bindings, Bytes(), Ctl(), use::kRead);
 }
 
-void ClockModeDialog::Erase() {
-  auto busy = Hourglass();
-  if (!BeginChipWork(kResultLines)) return;
-  Draw(0, "Erasing ... ");
-  if (EraseDeviceFull(engine_) != 0)
-    Fail(1, "Erase error");
-  else
-    Succeed(1, "Erase ok   ");
-}
+void ClockModeDialog::Erase() { EraseChip("Erasing ... "); }
 
 }  // namespace zolvek

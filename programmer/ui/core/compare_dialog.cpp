@@ -61,10 +61,7 @@ void CompareDialog::DoRun() {
     e_.Prog().BeepError();
     return;
   }
-  message_.Draw(0, "OK !                           ");
-  ShowErrorAddress();
-  e_.Prog().BeepOk();
-  Cmd().EndOperation();
+  Pass(0, "OK !                           ");
 }
 
 void CompareDialog::DoClose() {

@@ -127,6 +127,26 @@ void ConfigDialog::Fail(int line, const std::string& text, bool beep) {
   if (beep) BeepError();
 }
 
+bool ConfigDialog::Outcome(int result, const std::string& ok, const std::string& error, bool beep) {
+  if (result != 0) {
+    Fail(1, error, beep);
+    return false;
+  }
+  Succeed(1, ok);
+  return true;
+}
+
+int ConfigDialog::ProgramRegisters() {
+  return SendRegisters() != 0 || ConfigTransfers(Cmd()).ProgramDeviceConfig() != 0 ? 1 : 0;
+}
+
+void ConfigDialog::EraseChip(const std::string& erasing) {
+  auto busy = Hourglass();
+  if (!BeginChipWork(kResultLines)) return;
+  Draw(0, erasing);
+  Outcome(EraseDeviceFull(engine_), "Erase ok   ", "Erase error");
+}
+
 void ConfigDialog::CloseFrame(bool resetProgress) {
   if (resetProgress) engine_.Prog().ResetProgress();
   Cmd().BeginOperation();

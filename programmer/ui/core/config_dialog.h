@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,20 @@ enum class After { Stay, Close };
 inline constexpr uint32_t kKeyPollMs = 300;
 inline constexpr int kResultLines = 4;
 inline constexpr const char* kIdErrorLine = "ID error !";
+
+// A family table's row for a device: the family's row for this kind, else
+// its first row for any kind (kind < 0). Tables with no kinds leave `kind`
+// out.
+template <class Row>
+const Row* FindFamilyRow(std::span<const Row> rows, uint32_t family, int Row::*kind = nullptr, uint32_t value = 0) {
+  const Row* any = nullptr;
+  for (const Row& row : rows) {
+    if (row.family != family) continue;
+    if (!kind || row.*kind == static_cast<int>(value)) return &row;
+    if (row.*kind < 0 && !any) any = &row;
+  }
+  return any;
+}
 
 class ConfigDialog {
 public:
@@ -131,6 +146,14 @@ protected:
   void Succeed(int line, const std::string& text);
   // A failure line, with the error beep when asked.
   void Fail(int line, const std::string& text, bool beep = true);
+  // A step's result on line 1: `ok` (Succeed) for 0, else `error` (Fail).
+  // True for 0.
+  bool Outcome(int result, const std::string& ok, const std::string& error, bool beep = true);
+  // ConfigBytes into the programmer's registers, then programmed into the
+  // chip; 0 / 1.
+  int ProgramRegisters();
+  // The Erase button: the whole chip, `erasing` on line 0 while it runs.
+  void EraseChip(const std::string& erasing);
   void BeepError() { engine_.Prog().BeepError(); }
   // Close and Cancel: ResetProgress when asked, then BeginOperation.
   void CloseFrame(bool resetProgress);

@@ -107,13 +107,7 @@ const std::vector<OptionFamilyRow>& Rows() {
 std::span<const OptionFamilyRow> OptionRows() { return Rows(); }
 
 const OptionFamilyRow* FindOptionRow(uint32_t family, uint32_t eraseKind) {
-  const OptionFamilyRow* any = nullptr;
-  for (const OptionFamilyRow& row : Rows()) {
-    if (row.family != family) continue;
-    if (row.eraseKind == static_cast<int>(eraseKind)) return &row;
-    if (row.eraseKind < 0 && !any) any = &row;
-  }
-  return any;
+  return FindFamilyRow<OptionFamilyRow>(Rows(), family, &OptionFamilyRow::eraseKind, eraseKind);
 }
 
 ConfigOptionDialog::ConfigOptionDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device)
@@ -175,11 +169,7 @@ void ConfigOptionDialog::Read() {
   auto busy = Hourglass();
   if (!BeginChipWork(kResultLines)) return;
   Draw(0, "Reading ...");
-  if (ReadChipConfig() != 0) {
-    Fail(1, "Read error !");
-    return;
-  }
-  Succeed(1, "Read ok");
+  if (!Outcome(ReadChipConfig(), "Read ok", "Read error !")) return;
   if (row_.reportsProgrammed) Draw(3, Bytes()[0] == 0xFF ? "Unprogrammed" : "Programmed");
   ShowBytes(row_.bindings, Bytes(), Ctl(), use::kRead);
 }
@@ -206,21 +196,9 @@ void ConfigOptionDialog::Program() {
     Fail(1, "Read error !");
     return;
   }
-  const int r = SendRegisters() != 0 ? 1 : ProgramStep();
-  if (r != 0)
-    Fail(1, "Program error");
-  else
-    Succeed(1, "Program ok ");
+  Outcome(SendRegisters() != 0 ? 1 : ProgramStep(), "Program ok ", "Program error");
 }
 
-void ConfigOptionDialog::Erase() {
-  auto busy = Hourglass();
-  if (!BeginChipWork(kResultLines)) return;
-  Draw(0, "Erasing ...  ");
-  if (EraseDeviceFull(engine_) != 0)
-    Fail(1, "Erase error");
-  else
-    Succeed(1, "Erase ok   ");
-}
+void ConfigOptionDialog::Erase() { EraseChip("Erasing ...  "); }
 
 }  // namespace zolvek

@@ -81,9 +81,7 @@ void EraseDialog::DoRun() {
   if (device && Cmd().SetWholeDeviceRange(device->size) == 0) result = EraseDevice(e_, &counter_);
   Cmd().RestoreDeviceRange(TargetZoneOf(Ops()));
   if (result != 0) {
-    FailureColour();
-    message_.Draw(0, "Error !                ");
-    e_.Prog().BeepError();
+    Fail(0, "Error !                ");
     return;
   }
   message_.Draw(0, "Erased !               ");
@@ -136,9 +134,7 @@ void BlockEraseDialog::EraseWholeChip() {
     result = EraseBlock(e_, &counter_, kEraseWholeChip);
   }
   if (result != 0) {
-    FailureColour();
-    message_.Draw(0, "Error !    ");
-    e_.Prog().BeepError();
+    Fail(0, "Error !    ");
     return;
   }
   message_.Draw(0, "Erased !            ");
@@ -157,18 +153,14 @@ void BlockEraseDialog::EraseBlocks() {
     }
     counter_.Draw(0, "Erasing Block" + std::to_string(i) + " now... ");
     if (EraseBlock(e_, &counter_, BlockByte(Ops().CurFamily, i)) != 0) {
-      FailureColour();
-      message_.Draw(0, "Error !             ");
-      e_.Prog().BeepError();
+      Fail(0, "Error !             ");
       failed += (failed.empty() ? "" : ",") + std::to_string(i);
       continue;
     }
     message_.Draw(0, "Block" + std::to_string(i) + " erased");
   }
   if (aborted) {
-    FailureColour();
-    message_.Draw(0, "USER Terminated     ");
-    e_.Prog().BeepError();
+    Fail(0, "USER Terminated     ");
     return;
   }
   if (!failed.empty()) {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/messages.h"
-#include "programmer/link/config_transfers.h"
 
 namespace zolvek {
 
@@ -86,11 +85,7 @@ const std::vector<HardwareByteFamilyRow>& Rows() {
 
 std::span<const HardwareByteFamilyRow> HardwareByteRows() { return Rows(); }
 
-const HardwareByteFamilyRow* FindHardwareByteRow(uint32_t family) {
-  for (const HardwareByteFamilyRow& row : Rows())
-    if (row.family == family) return &row;
-  return nullptr;
-}
+const HardwareByteFamilyRow* FindHardwareByteRow(uint32_t family) { return FindFamilyRow<HardwareByteFamilyRow>(Rows(), family); }
 
 HardwareByteDialog::HardwareByteDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device)
     : ConfigDialog(engine, host, device, FindHardwareByteRow(device.family)->templateName),
@@ -176,10 +171,7 @@ void HardwareByteDialog::Program() {
   Draw(0, "Programming..");
   TakeBytes(row_.bindings, Ctl(), Bytes(), use::kProgram, ConfigKind());
   ShowBytes(row_.bindings, Bytes(), Ctl(), use::kOpen);
-  if (SendRegisters() != 0 || ConfigTransfers(Cmd()).ProgramDeviceConfig() != 0)
-    Fail(1, "Program error");
-  else
-    Succeed(1, "Program ok");
+  Outcome(ProgramRegisters(), "Program ok", "Program error");
 }
 
 }  // namespace zolvek

@@ -88,9 +88,7 @@ bool LockBitDialog::Highest(int bit) const {
 
 void LockBitDialog::FailureExit(int& line) {
   ++line;
-  FailureColour();
-  message_.Draw(line, "Program lockbit error  ");
-  e_.Prog().BeepError();
+  Fail(line, "Program lockbit error  ");
 }
 
 void LockBitDialog::DoRun() {
@@ -111,9 +109,7 @@ void LockBitDialog::DoRun() {
     message_.Draw(0, "Programming lockbit..");
     if (ProgramLockByte(e_, static_cast<uint8_t>(selection)) != 0) {
       ++line;
-      FailureColour();
-      message_.Draw(line, "Error !              ");
-      e_.Prog().BeepError();
+      Fail(line, "Error !              ");
       return;
     }
     message_.Draw(line, "Programmed lockbit OK!!");
@@ -146,9 +142,7 @@ bool LockBitDialog::LockBit1(int& line, bool& failed) {
     message_.Draw(line, "Programming lockbit1...");
     ++line;
     if (ProgramLockBit1(e_) != 0) {
-      FailureColour();
-      message_.Draw(line, "Program lockbit error  ");
-      e_.Prog().BeepError();
+      Fail(line, "Program lockbit error  ");
       failed = true;
     } else {
       message_.Draw(line, "Programmed lockbit1");
@@ -179,9 +173,7 @@ bool LockBitDialog::LockBit2(int& line, bool& failed) {
     message_.Draw(line, "Programming lockbit2...");
     ++line;
     if (ProgramLockBit3(e_) != 0) {
-      FailureColour();
-      message_.Draw(line, "Program lockbit error  ");
-      e_.Prog().BeepError();
+      Fail(line, "Program lockbit error  ");
       failed = true;
     } else {
       message_.Draw(line, "Programmed lockbit2");
@@ -231,17 +223,13 @@ void MultiLockBitDialog::DoRun() {
   for (uint32_t i = 0; i <= kHighestLockBit; ++i) {
     if (!(Ops().LockSelection & (1u << i))) continue;
     if (EscPressed()) {
-      FailureColour();
-      message_.Draw(0, "USER Terminated     ");
-      e_.Prog().BeepError();
+      Fail(0, "USER Terminated     ");
       return;
     }
     any = true;
     counter_.Draw(0, "Locking lockbit" + std::to_string(i + 1) + " now... ");
     if (ProgramLockBit(e_, &counter_, static_cast<uint8_t>(i)) != 0) {
-      FailureColour();
-      message_.Draw(0, "Error !             ");
-      e_.Prog().BeepError();
+      Fail(0, "Error !             ");
       failed += (failed.empty() ? "" : ",") + std::to_string(i + 1);
       continue;
     }
@@ -308,9 +296,7 @@ bool LockStatusDialog::StartRead() {
 std::optional<uint8_t> LockStatusDialog::ReadBits(int errorLine) {
   const LockBitsReading reading = ReadLockBits(e_);
   if (reading.answered) return reading.bits;
-  FailureColour();
-  message_.Draw(errorLine, "Read Error !");
-  e_.Prog().BeepError();
+  Fail(errorLine, "Read Error !");
   status_ = Prefixes();
   return std::nullopt;
 }

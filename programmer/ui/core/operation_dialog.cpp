@@ -72,15 +72,26 @@ void OperationDialog::FailureColour() {
   counter_.SetColour(TextColour::Failure);
 }
 
+void OperationDialog::Fail(int line, const std::string& text) {
+  FailureColour();
+  message_.Draw(line, text);
+  e_.Prog().BeepError();
+}
+
+void OperationDialog::Pass(int line, const std::string& text) {
+  message_.Draw(line, text);
+  ShowErrorAddress();
+  e_.Prog().BeepOk();
+  Cmd().EndOperation();
+}
+
 void OperationDialog::ShowErrorAddress() { counter_.Draw(0, OperationAddressText(State().ErrorAddress)); }
 
 bool OperationDialog::IdCheckFails(int line, const char* text) {
   const DeviceTypeRecord* device = Device();
   if (!device || device->idCheck != 1 || Ops().IdCheckEnabled != 1) return false;
   if (CheckIdCodes(e_, &counter_) == 0) return false;
-  FailureColour();
-  message_.Draw(line, text);
-  e_.Prog().BeepError();
+  Fail(line, text);
   return true;
 }
 

@@ -99,6 +99,12 @@ protected:
 
   // Both drawing contexts switched to the failure colour.
   void FailureColour();
+  // A failure: the failure colour, `text` on line `line` of the message
+  // field, the error beep.
+  void Fail(int line, const std::string& text);
+  // A pass: `text` on line `line` of the message field, ErrorAddress on the
+  // counter, the OK beep and the pass command.
+  void Pass(int line, const std::string& text);
   // The counter shows ErrorAddress.
   void ShowErrorAddress();
   // The ID check before an operation, when the device asks for one and the

@@ -1,7 +1,6 @@
 #include "programmer/ui/core/option_byte_dialog.h"
 
 #include "platform/messages.h"
-#include "programmer/link/config_transfers.h"
 
 namespace zolvek {
 
@@ -55,11 +54,7 @@ void StopBox(const char* text) {
 
 std::span<const OptionByteFamilyRow> OptionByteRows() { return Rows(); }
 
-const OptionByteFamilyRow* FindOptionByteRow(uint32_t family) {
-  for (const OptionByteFamilyRow& row : Rows())
-    if (row.family == family) return &row;
-  return nullptr;
-}
+const OptionByteFamilyRow* FindOptionByteRow(uint32_t family) { return FindFamilyRow<OptionByteFamilyRow>(Rows(), family); }
 
 OptionByteDialog::OptionByteDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device)
     : ConfigDialog(engine, host, device, FindOptionByteRow(device.family)->templateName),
@@ -108,7 +103,7 @@ void OptionByteDialog::Program() {
   auto busy = Hourglass();
   if (!BeginChipWork(0)) return;
   TakeBytes(row_.bindings, Ctl(), Bytes(), use::kProgram, ConfigKind());
-  if (SendRegisters() != 0 || ConfigTransfers(Cmd()).ProgramDeviceConfig() != 0) StopBox("Program error");
+  if (ProgramRegisters() != 0) StopBox("Program error");
 }
 
 }  // namespace zolvek

@@ -1,6 +1,5 @@
 #include "programmer/ui/core/option_word_dialog.h"
 
-#include "programmer/link/config_transfers.h"
 
 namespace zolvek {
 
@@ -56,13 +55,7 @@ const std::vector<OptionWordFamilyRow>& Rows() {
 std::span<const OptionWordFamilyRow> OptionWordRows() { return Rows(); }
 
 const OptionWordFamilyRow* FindOptionWordRow(uint32_t family, uint32_t configKind) {
-  const OptionWordFamilyRow* any = nullptr;
-  for (const OptionWordFamilyRow& row : Rows()) {
-    if (row.family != family) continue;
-    if (row.configKind == static_cast<int>(configKind)) return &row;
-    if (row.configKind < 0 && !any) any = &row;
-  }
-  return any;
+  return FindFamilyRow<OptionWordFamilyRow>(Rows(), family, &OptionWordFamilyRow::configKind, configKind);
 }
 
 OptionWordDialog::OptionWordDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device)
@@ -113,11 +106,7 @@ void OptionWordDialog::Read() {
   auto busy = Hourglass();
   if (!BeginChipWork(2)) return;
   Draw(0, "Reading ....");
-  if (ReadChipConfig() != 0) {
-    Fail(1, "Read error !");
-    return;
-  }
-  Succeed(1, "Read ok");
+  if (!Outcome(ReadChipConfig(), "Read ok", "Read error !")) return;
   ShowAll(use::kRead);
 }
 
@@ -125,10 +114,7 @@ void OptionWordDialog::Program() {
   auto busy = Hourglass();
   if (!BeginChipWork(2)) return;
   Draw(0, "Programming..");
-  if (SendRegisters() != 0 || ConfigTransfers(Cmd()).ProgramDeviceConfig() != 0)
-    Fail(1, "Program error");
-  else
-    Succeed(1, "Program ok");
+  Outcome(ProgramRegisters(), "Program ok", "Program error");
 }
 
 }  // namespace zolvek

@@ -82,10 +82,7 @@ int ProgramDialog::Verify(int& line) {
     return 1;
   }
   // The margin verify signals its pass itself, and the Run once more after it.
-  message_.Draw(line, "Verify OK !       ");
-  ShowErrorAddress();
-  e_.Prog().BeepOk();
-  Cmd().EndOperation();
+  Pass(line, "Verify OK !       ");
   ++line;
   return 0;
 }

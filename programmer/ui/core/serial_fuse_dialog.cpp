@@ -46,11 +46,8 @@ void SerialFuseDialog::Program() {
   ClearLines(kResultLines);
   Draw(0, "Programming..");
   ConfigTransfers config(Cmd());
-  const int r = (Ops().SerialFuse & 0x01) ? config.DisableSerialProgramming() : config.EnableSerialProgramming();
-  if (r != 0)
-    Fail(1, "Program error");
-  else
-    Succeed(1, "Program ok");
+  Outcome((Ops().SerialFuse & 0x01) ? config.DisableSerialProgramming() : config.EnableSerialProgramming(),
+          "Program ok", "Program error");
 }
 
 }  // namespace zolvek

@@ -54,17 +54,13 @@ void SignatureDialog::DoRun() {
   message_.Draw(0, "Reading ..");
   const DeviceTypeRecord* d = Device();
   if (ReadIdCodes(e_) != 0 || !d) {
-    FailureColour();
-    message_.Draw(0, "Read Error !");
-    e_.Prog().BeepError();
+    Fail(0, "Read Error !");
     return;
   }
   const std::array<uint8_t, 4>& codes = Ops().IdCodes;
   message_.Draw(0, "Read ok   ");
   if (!IdCodesMatch(*d, codes)) {
-    FailureColour();
-    message_.Draw(1, "ID incorrect");
-    e_.Prog().BeepError();
+    Fail(1, "ID incorrect");
   } else {
     message_.Draw(1, "ID correct");
     DefaultBeep();

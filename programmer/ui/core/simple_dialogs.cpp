@@ -18,9 +18,7 @@ constexpr uint8_t kClockModeConfig = 5;
 }  // namespace
 
 void ReadDialog::Failed() {
-  FailureColour();
-  message_.Draw(0, State().LinkStatus == kStatusAborted ? "USER Terminated     " : "Read Error !         ");
-  e_.Prog().BeepError();
+  Fail(0, State().LinkStatus == kStatusAborted ? "USER Terminated     " : "Read Error !         ");
 }
 
 void ReadDialog::DoRun() {
@@ -48,10 +46,7 @@ void ReadDialog::DoRun() {
     Failed();
     ShowErrorAddress();
   } else {
-    message_.Draw(0, "OK !                           ");
-    ShowErrorAddress();
-    e_.Prog().BeepOk();
-    Cmd().EndOperation();
+    Pass(0, "OK !                           ");
   }
   BufferServices(Cmd(), Ops(), host_.Panel()).ShowBufferChecksum();
 }
@@ -61,15 +56,10 @@ void BlankDialog::DoRun() {
   if (IdCheckFails(0, "ID code error !")) return;
   message_.Draw(0, "Blank checking now...");
   if (BlankCheckDevice(e_, nullptr, &counter_) != 0) {
-    FailureColour();
-    message_.Draw(0, FormatOperationError(State().LinkStatus, State().ErrorAddress));
-    e_.Prog().BeepError();
+    Fail(0, FormatOperationError(State().LinkStatus, State().ErrorAddress));
     return;
   }
-  message_.Draw(0, "OK !                                      ");
-  ShowErrorAddress();
-  e_.Prog().BeepOk();
-  Cmd().EndOperation();
+  Pass(0, "OK !                                      ");
 }
 
 void VerifyDialog::DoRun() {
@@ -82,15 +72,10 @@ void VerifyDialog::DoRun() {
                                                     : "Verifying now(VDDmin) ...  ");
       });
   if (margin.result != 0) {
-    FailureColour();
-    message_.Draw(0, FormatOperationError(State().LinkStatus, State().ErrorAddress));
-    e_.Prog().BeepError();
+    Fail(0, FormatOperationError(State().LinkStatus, State().ErrorAddress));
     return;
   }
-  message_.Draw(0, "OK !                           ");
-  ShowErrorAddress();
-  e_.Prog().BeepOk();
-  Cmd().EndOperation();
+  Pass(0, "OK !                           ");
 }
 
 }  // namespace zolvek

@@ -1,6 +1,5 @@
 #include "programmer/ui/qt/buffer_tool_dialogs.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/file_format_dialog.h"
 #include "programmer/ui/qt/number_filters.h"
 
@@ -25,24 +25,10 @@ namespace {
 constexpr int kPrintPointSize = 10;
 
 std::pair<QPushButton*, QPushButton*> OkCancel(QDialog* dialog) {
-  auto* ok = new QPushButton("OK", dialog);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancel", dialog);
-  cancel->setObjectName("IDCANCEL");
+  auto [ok, cancel] = MakeOkCancel(dialog);
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return {ok, cancel};
-}
-
-void Busy(bool busy, int& count) {
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++count;
-  } else if (count > 0) {
-    QApplication::restoreOverrideCursor();
-    --count;
-  }
 }
 
 }  // namespace
@@ -100,9 +86,7 @@ SearchBox::SearchBox(SearchDialog& model, QWidget* owner) : QDialog(owner), mode
   data_->setFocus();
 }
 
-SearchBox::~SearchBox() {
-  while (busy_ > 0) SetBusyCursor(false);
-}
+SearchBox::~SearchBox() = default;
 
 void SearchBox::accept() {
   // Characters as the bytes they stand for (Latin-1).
@@ -121,7 +105,7 @@ void SearchBox::ShowHits(const std::vector<uint32_t>& hits) {
   filling_ = false;
 }
 
-void SearchBox::SetBusyCursor(bool busy) { Busy(busy, busy_); }
+void SearchBox::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
 // --- the printer ---
 
@@ -222,9 +206,7 @@ DumpBox::DumpBox(DumpDialog& model, QWidget* owner, PathAsker pathAsker, QtDumpP
   start_->setFocus();
 }
 
-DumpBox::~DumpBox() {
-  while (busy_ > 0) SetBusyCursor(false);
-}
+DumpBox::~DumpBox() = default;
 
 void DumpBox::accept() {
   if (model_.Ok({start_->text().toStdString(), end_->text().toStdString()}, *this)) QDialog::accept();
@@ -245,7 +227,7 @@ std::optional<std::string> DumpBox::AskDumpPath() {
 
 void DumpBox::ShowPercent(int percent, const std::string&) { progress_->setValue(percent); }
 
-void DumpBox::SetBusyCursor(bool busy) { Busy(busy, busy_); }
+void DumpBox::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
 bool RunEditorToolDialog(EditorDialog dialog, const EditorParts& parts, QWidget* owner, const EditorToolSeams& seams) {
   switch (dialog) {

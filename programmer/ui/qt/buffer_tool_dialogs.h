@@ -17,6 +17,7 @@
 #include "programmer/ui/core/buffer_dump.h"
 #include "programmer/ui/core/buffer_editor.h"
 #include "programmer/ui/core/buffer_search.h"
+#include "programmer/ui/qt/wait_cursor.h"
 
 class QLabel;
 class QLineEdit;
@@ -54,7 +55,7 @@ private:
   QLineEdit* data_;
   QListWidget* hits_;
   bool filling_ = false;
-  int busy_ = 0;
+  WaitCursor waitCursor_;
 };
 
 // A printer chosen in the print dialog, printing through a QPainter.
@@ -115,7 +116,7 @@ private:
   QLineEdit* start_;
   QLineEdit* end_;
   QProgressBar* progress_;
-  int busy_ = 0;
+  WaitCursor waitCursor_;
 };
 
 // The seams of the dialogs, for tests: the dump's file and print dialogs.

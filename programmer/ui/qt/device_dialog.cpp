@@ -1,4 +1,5 @@
 #include "programmer/ui/qt/device_dialog.h"
+#include "programmer/ui/qt/dialog_buttons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,11 +46,9 @@ MfrTypeBox::MfrTypeBox(DeviceDialog& model, QWidget* parent) : QDialog(parent), 
   typeText_->setObjectName("ctl1095");
   for (QLabel* text : {mfrText_, typeText_}) text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-  ok_ = new QPushButton("OK", this);
-  ok_->setObjectName("IDOK");
-  ok_->setDefault(true);
-  cancel_ = new QPushButton("Cancel", this);
-  cancel_->setObjectName("IDCANCEL");
+  const OkCancelButtons made = MakeOkCancel(this);
+  ok_ = made.ok;
+  cancel_ = made.cancel;
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(mfrHeading, 0, 0);

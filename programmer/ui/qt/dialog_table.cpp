@@ -1,7 +1,6 @@
 #include "programmer/ui/qt/dialog_table.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QPointer>
 #include <array>
 
@@ -27,6 +26,7 @@
 #include "programmer/ui/qt/range_dialog.h"
 #include "programmer/ui/qt/signature_box.h"
 #include "programmer/ui/qt/simple_box.h"
+#include "programmer/ui/qt/wait_cursor.h"
 
 namespace zolvek {
 
@@ -54,12 +54,7 @@ class SetUpHost final : public DeviceDialogHost, public RangeDialogHost {
 public:
   explicit SetUpHost(DialogContext& c) : c_(c) {}
   StatusPanelSink* Panel() override { return c_.main.Panel() ? &c_.shell.Panel() : nullptr; }
-  void SetBusyCursor(bool busy) override {
-    if (busy)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  }
+  void SetBusyCursor(bool busy) override { cursor_.Set(busy); }
   const DriverImageSource& DriverImages() override { return c_.shell.Images(); }
   Progress& DriverProgress() override { return c_.shell.Prog(); }
   std::optional<ScreenPoint> StatusPanelTopLeft() override {
@@ -71,6 +66,7 @@ public:
 
 private:
   DialogContext& c_;
+  WaitCursor cursor_;
 };
 
 // What the operation dialogs need of the main window: the hourglass, the
@@ -78,12 +74,7 @@ private:
 class OperationHost final : public OperationDialogHost {
 public:
   explicit OperationHost(DialogContext& c) : c_(c) {}
-  void SetBusyCursor(bool busy) override {
-    if (busy)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  }
+  void SetBusyCursor(bool busy) override { cursor_.Set(busy); }
   StatusPanelSink* Panel() override { return c_.main.Panel() ? &c_.shell.Panel() : nullptr; }
   SoundSink* Sound() override { return &sounds_; }
   bool Busy() override { return c_.shell.Hook().Busy(); }
@@ -91,6 +82,7 @@ public:
 private:
   DialogContext& c_;
   MessageSounds sounds_;
+  WaitCursor cursor_;
 };
 
 using OperationEntry = bool (*)(OperationEngine&, OperationDialogHost&, QWidget*);
@@ -192,16 +184,12 @@ bool OpenEditStruct(DialogContext& c, Dialog) {
 class ConfigHost final : public ConfigDialogHost {
 public:
   explicit ConfigHost(DialogContext& c) : c_(c) {}
-  void SetBusyCursor(bool busy) override {
-    if (busy)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  }
+  void SetBusyCursor(bool busy) override { cursor_.Set(busy); }
   bool ProgrammerBusy() const override { return c_.shell.Hook().Busy(); }
 
 private:
   DialogContext& c_;
+  WaitCursor cursor_;
 };
 
 bool OpenConfig(DialogContext& c, Dialog) {

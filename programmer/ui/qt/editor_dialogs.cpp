@@ -1,6 +1,5 @@
 #include "programmer/ui/qt/editor_dialogs.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QPushButton>
 
 #include "programmer/ui/qt/buffer_tool_dialogs.h"
+#include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/number_filters.h"
 
 namespace zolvek {
@@ -29,9 +29,7 @@ EditorRangeBox::EditorRangeBox(const char* templateName, const char* title, QWid
   grid_ = new QGridLayout(this);
 }
 
-EditorRangeBox::~EditorRangeBox() {
-  while (busy_ > 0) SetBusyCursor(false);
-}
+EditorRangeBox::~EditorRangeBox() = default;
 
 QLineEdit* EditorRangeBox::Field(int id) const {
   const auto it = fields_.find(id);
@@ -70,11 +68,9 @@ void EditorRangeBox::Finish(bool progress) {
     progress_->setTextVisible(false);
     grid_->addWidget(progress_, row++, 0, 1, 2);
   }
-  ok_ = new QPushButton("OK", this);
-  ok_->setObjectName("IDOK");
-  ok_->setDefault(true);
-  cancel_ = new QPushButton("Cancel", this);
-  cancel_->setObjectName("IDCANCEL");
+  const OkCancelButtons made = MakeOkCancel(this);
+  ok_ = made.ok;
+  cancel_ = made.cancel;
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ok_);
@@ -89,15 +85,7 @@ void EditorRangeBox::ShowPercent(int percent, const std::string&) {
   if (progress_) progress_->setValue(percent);
 }
 
-void EditorRangeBox::SetBusyCursor(bool busy) {
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++busy_;
-  } else if (busy_ > 0) {
-    QApplication::restoreOverrideCursor();
-    --busy_;
-  }
-}
+void EditorRangeBox::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
 FillBox::FillBox(FillDialog& model, QWidget* parent)
     : EditorRangeBox(FillDialog::kTemplate, FillDialog::kTitle, parent), model_(model) {

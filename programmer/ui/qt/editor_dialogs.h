@@ -14,6 +14,7 @@
 
 #include "programmer/ui/core/buffer_editor.h"
 #include "programmer/ui/core/editor_range_dialogs.h"
+#include "programmer/ui/qt/wait_cursor.h"
 
 class QLineEdit;
 class QProgressBar;
@@ -51,7 +52,7 @@ private:
   QProgressBar* progress_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
-  int busy_ = 0;
+  WaitCursor waitCursor_;
 };
 
 class FillBox final : public EditorRangeBox {

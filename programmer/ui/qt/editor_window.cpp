@@ -1,7 +1,6 @@
 #include "programmer/ui/qt/editor_window.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -174,9 +173,7 @@ EditorWnd::EditorWnd(const EditorParts& parts, std::function<void(bool)> enableE
   SyncBars();
 }
 
-EditorWnd::~EditorWnd() {
-  while (busy_ > 0) SetBusyCursor(false);
-}
+EditorWnd::~EditorWnd() = default;
 
 QWidget* EditorWnd::Canvas() const { return canvas_; }
 
@@ -208,15 +205,7 @@ void EditorWnd::RunDialog(EditorDialog dialog) { RunEditorDialog(dialog, parts_,
 
 void EditorWnd::DestroyWindow() { close(); }
 
-void EditorWnd::SetBusyCursor(bool busy) {
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++busy_;
-  } else if (busy_ > 0) {
-    QApplication::restoreOverrideCursor();
-    --busy_;
-  }
-}
+void EditorWnd::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
 void EditorWnd::Changed() {
   SyncBars();

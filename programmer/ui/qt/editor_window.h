@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "programmer/ui/core/buffer_editor.h"
+#include "programmer/ui/qt/wait_cursor.h"
 
 class QAction;
 class QMenuBar;
@@ -90,7 +91,7 @@ private:
   int charHeight_ = 16;
   bool serveQueued_ = false;
   bool syncing_ = false;
-  int busy_ = 0;
+  WaitCursor waitCursor_;
 };
 
 // "&Edit Programmer Buffer": the editor over the owner's client area (the

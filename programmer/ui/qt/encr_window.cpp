@@ -1,7 +1,6 @@
 #include "programmer/ui/qt/encr_window.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -214,9 +213,7 @@ EncrWindow::EncrWindow(const EncrTableParts& parts, MainWnd* main, QWidget* owne
 
 // The table's own destruction steps ran in closeEvent; a window deleted with
 // its owner (the program ending) touches the main window no more.
-EncrWindow::~EncrWindow() {
-  while (busy_ > 0) SetBusyCursor(false);
-}
+EncrWindow::~EncrWindow() = default;
 
 QAction* EncrWindow::MenuAction(int id) const {
   const auto it = actions_.find(id);
@@ -259,15 +256,7 @@ WindowRect EncrWindow::CurrentRect() const {
 
 void EncrWindow::DestroyWindow() { close(); }
 
-void EncrWindow::SetBusyCursor(bool busy) {
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++busy_;
-  } else if (busy_ > 0) {
-    QApplication::restoreOverrideCursor();
-    --busy_;
-  }
-}
+void EncrWindow::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
 std::optional<std::string> EncrWindow::Ask(bool save) {
   if (asker_) return asker_(save);

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "programmer/ui/core/encr_table.h"
+#include "programmer/ui/qt/wait_cursor.h"
 
 class QAction;
 class QMenuBar;
@@ -101,7 +102,7 @@ private:
   std::unique_ptr<EncrTable> table_;
   EncrGridView* grid_ = nullptr;
   PathAsker asker_;
-  int busy_ = 0;
+  WaitCursor waitCursor_;
 };
 
 // Opens the window for the device in use (nothing for a device without a

@@ -5,11 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/text_field_view.h"
 
 namespace zolvek {
 
-EraseBox::EraseBox(OperationDialog& model, const char* setupText, std::function<void()> setup, QWidget* parent)
+EraseBox::EraseBox(OperationDialog& model, const char* setupText, Setup setup, QWidget* parent)
     : OperationBox(model, "ERASEBOX", parent) {
   MakeControls("Run", true, 1, 24, 24);
   setup_ = new QPushButton(setupText, this);
@@ -19,7 +20,7 @@ EraseBox::EraseBox(OperationDialog& model, const char* setupText, std::function<
   if (setup)
     connect(setup_, &QPushButton::clicked, this, [this, setup] {
       PollTimer().stop();
-      setup();
+      setup(this);
       PollTimer().start();
     });
   auto* grid = new QGridLayout(this);
@@ -45,11 +46,7 @@ SectorBoxDialog::SectorBoxDialog(SectorBox& model, QWidget* parent) : QDialog(pa
     grid->addWidget(box, i % 8, i / 8);
     boxes_[static_cast<std::size_t>(i)] = box;
   }
-  auto* ok = new QPushButton("OK", this);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  auto* close = new QPushButton("Close", this);
-  close->setObjectName("IDCANCEL");
+  auto [ok, close] = MakeOkCancel(this, "Close");
   connect(ok, &QPushButton::clicked, this, &SectorBoxDialog::accept);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
@@ -64,28 +61,16 @@ void SectorBoxDialog::accept() {
 }
 
 bool RunEraseDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  EraseDialog model(engine, host);
-  model.Open();
-  EraseBox box(model, "Block Setup", {}, parent);
-  box.exec();
-  return true;
+  return RunOperationBox<EraseDialog, EraseBox>(engine, host, parent, "Block Setup", EraseBox::Setup());
 }
 
 bool RunBlockEraseDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  BlockEraseDialog model(engine, host);
-  model.Open();
-  EraseBox* shown = nullptr;
-  EraseBox box(
-      model, "Block Setup",
-      [&] {
-        SectorBox sectors(engine.Ops());
-        SectorBoxDialog dialog(sectors, shown);
-        dialog.exec();
-      },
-      parent);
-  shown = &box;
-  box.exec();
-  return true;
+  const auto sectors = [&engine](QWidget* over) {
+    SectorBox model(engine.Ops());
+    SectorBoxDialog dialog(model, over);
+    dialog.exec();
+  };
+  return RunOperationBox<BlockEraseDialog, EraseBox>(engine, host, parent, "Block Setup", EraseBox::Setup(sectors));
 }
 
 }  // namespace zolvek

@@ -20,8 +20,10 @@ class EraseBox final : public OperationBox {
   Q_OBJECT
 
 public:
-  // setup: what button 1098 opens; empty disables it.
-  EraseBox(OperationDialog& model, const char* setupText, std::function<void()> setup, QWidget* parent = nullptr);
+  // setup: what button 1098 opens, over the box it is given; empty disables
+  // the button.
+  using Setup = std::function<void(QWidget* over)>;
+  EraseBox(OperationDialog& model, const char* setupText, Setup setup, QWidget* parent = nullptr);
   QPushButton* SetupButton() const { return setup_; }
 
 private:

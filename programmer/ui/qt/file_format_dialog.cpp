@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "programmer/ui/core/buffer_file_formats.h"
+#include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/number_filters.h"
 
 namespace zolvek {
@@ -51,11 +52,7 @@ FileFormatDialog::FileFormatDialog(LoadFileFormatBox& box, QWidget* owner) : QDi
     fill_->addButton(radio, i);
   }
 
-  auto* ok = new QPushButton("OK", this);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancel", this);
-  cancel->setObjectName("IDCANCEL");
+  auto [ok, cancel] = MakeOkCancel(this);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(ok);
   buttons->addWidget(cancel);

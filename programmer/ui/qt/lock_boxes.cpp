@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/erase_box.h"
 #include "programmer/ui/qt/text_field_view.h"
 
@@ -16,11 +17,9 @@ namespace zolvek {
 namespace {
 
 QHBoxLayout* OkClose(QDialog* dialog, QPushButton*& ok) {
-  ok = new QPushButton("OK", dialog);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  auto* close = new QPushButton("Close", dialog);
-  close->setObjectName("IDCANCEL");
+  const OkCancelButtons okClose = MakeOkCancel(dialog, "Close");
+  ok = okClose.ok;
+  auto* close = okClose.cancel;
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
   auto* row = new QHBoxLayout;
@@ -135,49 +134,25 @@ void LockStatusBox::Refresh() {
 // --- Entry points ---
 
 bool RunLockBitDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  LockBitDialog model(engine, host);
-  model.Open();
-  LockBitBox box(model, parent);
-  box.exec();
-  return true;
+  return RunOperationBox<LockBitDialog, LockBitBox>(engine, host, parent);
 }
 
 bool RunMultiLockBitDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  MultiLockBitDialog model(engine, host);
-  model.Open();
-  EraseBox* shown = nullptr;
-  EraseBox box(
-      model, MultiLockBitDialog::kSetupText,
-      [&] {
-        LockBitSelect select(engine.Ops(), engine.Prog());
-        LockBitSelectBox dialog(select, shown);
-        dialog.exec();
-      },
-      parent);
-  shown = &box;
-  box.exec();
-  return true;
+  const auto select = [&engine](QWidget* over) {
+    LockBitSelect model(engine.Ops(), engine.Prog());
+    LockBitSelectBox dialog(model, over);
+    dialog.exec();
+  };
+  return RunOperationBox<MultiLockBitDialog, EraseBox>(engine, host, parent, MultiLockBitDialog::kSetupText,
+                                                       EraseBox::Setup(select));
 }
-
-namespace {
-
-template <class D>
-bool RunStatus(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  D model(engine, host);
-  model.Open();
-  LockStatusBox box(model, parent);
-  box.exec();
-  return true;
-}
-
-}  // namespace
 
 bool RunLockBitStatusDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  return RunStatus<LockBitStatusDialog>(engine, host, parent);
+  return RunOperationBox<LockBitStatusDialog, LockStatusBox>(engine, host, parent);
 }
 
 bool RunLockBitSbStatusDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  return RunStatus<LockBitSbStatusDialog>(engine, host, parent);
+  return RunOperationBox<LockBitSbStatusDialog, LockStatusBox>(engine, host, parent);
 }
 
 }  // namespace zolvek

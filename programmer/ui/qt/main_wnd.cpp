@@ -264,15 +264,7 @@ void MainWnd::Focus() {
   setFocus();
 }
 
-void MainWnd::SetBusyCursor(bool busy) {
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++busyCursors_;
-  } else if (busyCursors_ > 0) {
-    QApplication::restoreOverrideCursor();
-    --busyCursors_;
-  }
-}
+void MainWnd::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
 void MainWnd::SetStatusText(int part, const std::string& text) {
   if (part < 0 || part > 2 || !parts_[part]) return;

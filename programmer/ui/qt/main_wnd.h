@@ -15,6 +15,7 @@
 #include "programmer/ui/qt/dialog_table.h"
 #include "programmer/ui/qt/input_guard.h"
 #include "programmer/ui/qt/qt_buffer_file_host.h"
+#include "programmer/ui/qt/wait_cursor.h"
 
 class QAction;
 class QLabel;
@@ -99,7 +100,7 @@ private:
   DeviceBox* panel_ = nullptr;
   QWidget* editor_ = nullptr;
   QWidget* encr_ = nullptr;
-  int busyCursors_ = 0;
+  WaitCursor waitCursor_;
 };
 
 }  // namespace zolvek

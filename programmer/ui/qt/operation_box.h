@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <utility>
 
 #include "programmer/ui/core/operation_dialog.h"
 
@@ -59,5 +60,16 @@ private:
   OperationDialog& model_;
   QTimer timer_;
 };
+
+// An operation dialog's whole life, modal over parent: its logic made and
+// opened, then its Box (made from the logic and `args`) until Close.
+template <class Model, class Box, class... Args>
+bool RunOperationBox(OperationEngine& engine, OperationDialogHost& host, QWidget* parent, Args&&... args) {
+  Model model(engine, host);
+  model.Open();
+  Box box(model, std::forward<Args>(args)..., parent);
+  box.exec();
+  return true;
+}
 
 }  // namespace zolvek

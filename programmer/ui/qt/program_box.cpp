@@ -30,11 +30,7 @@ ProgramBox::ProgramBox(ProgramDialog& model, QWidget* parent) : OperationBox(mod
 }
 
 bool RunProgramDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  ProgramDialog model(engine, host);
-  model.Open();
-  ProgramBox box(model, parent);
-  box.exec();
-  return true;
+  return RunOperationBox<ProgramDialog, ProgramBox>(engine, host, parent);
 }
 
 }  // namespace zolvek

@@ -1,6 +1,5 @@
 #include "programmer/ui/qt/qt_buffer_file_host.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,9 +9,7 @@
 
 namespace zolvek {
 
-QtBufferFileHost::~QtBufferFileHost() {
-  while (busy_ > 0) SetBusyCursor(false);
-}
+QtBufferFileHost::~QtBufferFileHost() = default;
 
 std::optional<std::string> QtBufferFileHost::Ask(bool save) {
   QFileDialog dialog(owner_, save ? "Save File" : "Load File");
@@ -59,14 +56,6 @@ void QtBufferFileHost::ShowDataFile(const std::string& fileName) {
   owner_->window()->setWindowTitle(program + "--" + QString::fromStdString(fileName));
 }
 
-void QtBufferFileHost::SetBusyCursor(bool busy) {
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ++busy_;
-  } else if (busy_ > 0) {
-    QApplication::restoreOverrideCursor();
-    --busy_;
-  }
-}
+void QtBufferFileHost::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
 }  // namespace zolvek

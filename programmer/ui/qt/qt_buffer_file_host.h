@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "programmer/ui/core/buffer_file_commands.h"
+#include "programmer/ui/qt/wait_cursor.h"
 
 namespace zolvek {
 
@@ -38,7 +39,7 @@ private:
   QPointer<QWidget> owner_;
   std::function<void()> repaint_;
   QString folder_;  // where the last file dialog was left
-  int busy_ = 0;
+  WaitCursor waitCursor_;
 };
 
 }  // namespace zolvek

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/number_filters.h"
 
 namespace zolvek {
@@ -29,11 +30,9 @@ EditStruct::EditStruct(RangeDialog& model, QWidget* parent, std::optional<Screen
     fields_[i] = field;
   }
 
-  ok_ = new QPushButton("OK", this);
-  ok_->setObjectName("IDOK");
-  ok_->setDefault(true);
-  cancel_ = new QPushButton("Cancel", this);
-  cancel_->setObjectName("IDCANCEL");
+  const OkCancelButtons made = MakeOkCancel(this);
+  ok_ = made.ok;
+  cancel_ = made.cancel;
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel("Start ........ End", this), 0, 1, 1, 2, Qt::AlignHCenter);

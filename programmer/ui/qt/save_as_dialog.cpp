@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/file_format_dialog.h"
 
 namespace zolvek {
@@ -31,11 +32,7 @@ SaveAsDialog::SaveAsDialog(SaveAsBox& box, QWidget* owner) : QDialog(owner), box
   fields->addRow("Buff start:", start_);
   fields->addRow("Buff end:", end_);
 
-  auto* ok = new QPushButton("OK", this);
-  ok->setObjectName("IDOK");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancel", this);
-  cancel->setObjectName("IDCANCEL");
+  auto [ok, cancel] = MakeOkCancel(this);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(ok);
   buttons->addWidget(cancel);

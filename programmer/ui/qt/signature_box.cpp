@@ -44,11 +44,7 @@ void SignatureBox::Refresh() {
 }
 
 bool RunSignatureDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  SignatureDialog model(engine, host);
-  model.Open();
-  SignatureBox box(model, parent);
-  box.exec();
-  return true;
+  return RunOperationBox<SignatureDialog, SignatureBox>(engine, host, parent);
 }
 
 }  // namespace zolvek

@@ -17,27 +17,14 @@ SimpleBox::SimpleBox(OperationDialog& model, QWidget* parent) : OperationBox(mod
   grid->addLayout(ButtonRow(), 2, 0, 1, 2);
 }
 
-namespace {
-
-template <class D>
-bool RunSimple(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  D model(engine, host);
-  model.Open();
-  SimpleBox box(model, parent);
-  box.exec();
-  return true;
-}
-
-}  // namespace
-
 bool RunReadDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  return RunSimple<ReadDialog>(engine, host, parent);
+  return RunOperationBox<ReadDialog, SimpleBox>(engine, host, parent);
 }
 bool RunBlankDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  return RunSimple<BlankDialog>(engine, host, parent);
+  return RunOperationBox<BlankDialog, SimpleBox>(engine, host, parent);
 }
 bool RunVerifyDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
-  return RunSimple<VerifyDialog>(engine, host, parent);
+  return RunOperationBox<VerifyDialog, SimpleBox>(engine, host, parent);
 }
 
 }  // namespace zolvek

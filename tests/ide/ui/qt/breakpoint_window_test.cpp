@@ -10,32 +10,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "ide/ui/qt/breakpoint_property.h"
 #include "ide/ui/qt/breakpoint_window.h"
 #include "tests/ide/ui/core/debugger_fixture.h"
+#include "tests/support/modal_dialog.h"
 #include "tests/support/test_app.h"
 
 namespace vx930::testing {
 namespace {
-
-// Runs open(); when the property dialog shows, act(dialog) works it and
-// must close it. Returns whether it showed.
-bool WithPropertyDialog(const std::function<void()>& open, const std::function<void(TfmBrkProperty&)>& act) {
-  bool shown = false;
-  QTimer timer;
-  timer.setInterval(5);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<TfmBrkProperty*>(QApplication::activeModalWidget());
-    if (!dialog || shown) return;
-    shown = true;
-    act(*dialog);
-  });
-  timer.start();
-  open();
-  return shown;
-}
 
 class BreakPointWindowTest : public DebuggerFixture {
 protected:
@@ -104,7 +87,7 @@ TEST_F(BreakPointWindowTest, WithoutASelectionNeitherMenuNorDialogOpens) {
   QTest::mouseRelease(List()->viewport(), Qt::RightButton, {}, inside);
   EXPECT_FALSE(window_->pmBrkSetting()->isVisible());
   const bool shown =
-      WithPropertyDialog([&] { QTest::keyClick(List(), Qt::Key_Return); }, [](TfmBrkProperty& d) { d.reject(); });
+      WithModal<TfmBrkProperty>([&] { QTest::keyClick(List(), Qt::Key_Return); }, [](TfmBrkProperty& d) { d.reject(); });
   EXPECT_FALSE(shown);
 
   Select(0);
@@ -118,7 +101,7 @@ TEST_F(BreakPointWindowTest, ThePropertyDialogRefusesBadInputAndStaysOpen) {
   window_->RefreshList();
   Select(1);
   std::vector<std::string> captions;
-  const bool shown = WithPropertyDialog([&] { QTest::keyClick(List(), Qt::Key_Return); },
+  const bool shown = WithModal<TfmBrkProperty>([&] { QTest::keyClick(List(), Qt::Key_Return); },
                                         [&](TfmBrkProperty& d) {
                                           captions.push_back(d.windowTitle().toStdString());
                                           EXPECT_EQ(d.edAddress()->text(), "0ABC");
@@ -149,7 +132,7 @@ TEST_F(BreakPointWindowTest, ThePropertyDialogRefusesBadInputAndStaysOpen) {
 
 TEST_F(BreakPointWindowTest, EnterMovesThroughTheFieldsAndCancelChangesNothing) {
   Select(0);
-  const bool shown = WithPropertyDialog([&] { window_->miPropertyClick(); },
+  const bool shown = WithModal<TfmBrkProperty>([&] { window_->miPropertyClick(); },
                                         [&](TfmBrkProperty& d) {
                                           d.edAddress()->setFocus();
                                           d.edAddress()->setText("1234");
@@ -180,7 +163,7 @@ TEST_F(BreakPointWindowTest, EnterOnTheFocusedButtonPressesIt) {
     state_.BreakPointTable[0] = BreakPointRec{};
     Select(0);
     bool closedByEnter = false;
-    const bool shown = WithPropertyDialog([&] { window_->miPropertyClick(); },
+    const bool shown = WithModal<TfmBrkProperty>([&] { window_->miPropertyClick(); },
                                           [&](TfmBrkProperty& d) {
                                             d.edAddress()->setFocus();
                                             d.edAddress()->clear();
@@ -211,7 +194,7 @@ TEST_F(BreakPointWindowTest, WhileTheTargetRunsTheTableIsLeftAlone) {
   EXPECT_EQ(state_.BreakPointTable[0].enabled, 1);
   EXPECT_EQ(Items()[0], "0100+") << "the check mark is put back";
   Select(0);
-  const bool shown = WithPropertyDialog([&] { window_->miPropertyClick(); }, [](TfmBrkProperty& d) { d.reject(); });
+  const bool shown = WithModal<TfmBrkProperty>([&] { window_->miPropertyClick(); }, [](TfmBrkProperty& d) { d.reject(); });
   EXPECT_FALSE(shown);
   EXPECT_EQ(messages_.Texts(),
             (std::vector<std::string>{"Please Stop the ICE First !!", "Please Stop the ICE First !!"}));

@@ -12,37 +12,20 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
 #include "programmer/ui/qt/editor_dialogs.h"
 #include "programmer/ui/qt/editor_window.h"
 #include "tests/programmer/ui/core/editor_rig.h"
+#include "tests/support/modal_dialog.h"
 #include "tests/support/test_app.h"
 
 namespace zolvek::testing {
 namespace {
 
 using vx930::testing::TestApp;
-
-// Runs open(); when a modal dialog of type D shows, act works it (and must
-// close it). Returns whether it showed.
-template <class D>
-bool WithModal(const std::function<void()>& open, const std::function<void(D&)>& act) {
-  bool shown = false;
-  QTimer timer;
-  timer.setInterval(5);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (!dialog || shown) return;
-    shown = true;
-    act(*dialog);
-  });
-  timer.start();
-  open();
-  return shown;
-}
+using vx930::testing::WithModal;
 
 // Tells whether a paint of the widget is running: the paint runs inside
 // this filter.

@@ -26,12 +26,14 @@
 #include "programmer/ui/qt/simple_box.h"
 #include "programmer/ui/qt/text_field_view.h"
 #include "tests/programmer/ui/core/op_dialog_rig.h"
+#include "tests/support/modal_dialog.h"
 #include "tests/support/test_app.h"
 
 namespace zolvek::testing {
 namespace {
 
 using vx930::testing::TestApp;
+using vx930::testing::WithModal;
 
 // What the main window does around an operation: the key filter latches ESC
 // and Y and swallows user input while the programmer is busy; progress points
@@ -82,24 +84,6 @@ protected:
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-  }
-
-  // Runs open(); when a modal dialog of type D shows, act works it (and must
-  // close it). Returns whether it showed.
-  template <class D>
-  static bool WithModal(const std::function<void()>& open, const std::function<void(D&)>& act) {
-    bool shown = false;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-      if (!dialog || shown) return;
-      shown = true;
-      act(*dialog);
-    });
-    timer.start();
-    open();
-    return shown;
   }
 
   QApplication& app_;
@@ -266,9 +250,11 @@ TEST_F(OperationBoxesTest, BlockSetupOpensTheSectorBoxAndItsOkNeedsABlock) {
   OperationEngine engine(*rig.commands_, rig.ops_, rig.progress_, guard_.keys);
   BlockEraseDialog model(engine, rig.host_);
   model.Open();
-  EraseBox box(model, "Block Setup", [&] {
+  QWidget* setupOver = nullptr;
+  EraseBox box(model, "Block Setup", [&](QWidget* over) {
+    setupOver = over;
     SectorBox sectors(rig.ops_);
-    SectorBoxDialog dialog(sectors, &box);
+    SectorBoxDialog dialog(sectors, over);
     EXPECT_EQ(dialog.objectName(), "SECTORBOX");
     EXPECT_EQ(dialog.windowTitle(), "Block Setup");
     EXPECT_EQ(dialog.Box(4)->text(), "Block4 (C000-FFFF)");
@@ -283,6 +269,7 @@ TEST_F(OperationBoxesTest, BlockSetupOpensTheSectorBoxAndItsOkNeedsABlock) {
   EXPECT_TRUE(box.SetupButton()->isEnabled());
   EXPECT_EQ(box.SetupButton()->objectName(), "ctl1098");
   box.SetupButton()->click();
+  EXPECT_EQ(setupOver, &box);  // the set-up dialog opens over the erase box
   EXPECT_EQ(rig.ops_.SelectedBlocks, 0x04);
   EXPECT_EQ(rig.ops_.PartialBlockMode, 1);
 }

@@ -9,7 +9,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -17,30 +16,14 @@
 #include "programmer/ui/qt/number_filters.h"
 #include "programmer/ui/qt/range_dialog.h"
 #include "tests/programmer/ui/core/dialog_rig.h"
+#include "tests/support/modal_dialog.h"
 #include "tests/support/test_app.h"
 
 namespace zolvek::testing {
 namespace {
 
 using vx930::testing::TestApp;
-
-// Runs open(); when a modal dialog of type D shows, act works it (and must
-// close it). Returns whether it showed.
-template <class D>
-bool WithModal(const std::function<void()>& open, const std::function<void(D&)>& act) {
-  bool shown = false;
-  QTimer timer;
-  timer.setInterval(5);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (!dialog || shown) return;
-    shown = true;
-    act(*dialog);
-  });
-  timer.start();
-  open();
-  return shown;
-}
+using vx930::testing::WithModal;
 
 QStringList Items(const QListWidget* list) {
   QStringList items;
