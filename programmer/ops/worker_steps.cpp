@@ -127,6 +127,12 @@ uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages) {
   return last >= first ? last - first + 1 : 0;
 }
 
+uint64_t DeviceBytes(OperationEngine& e) {
+  if (const DeviceTypeRecord* device = e.Ops().CurrentDevice()) return device->size;
+  const OpsState& ops = e.Ops();
+  return ops.DeviceEnd >= ops.DeviceStart ? uint64_t{ops.DeviceEnd} - ops.DeviceStart + 1 : 0;
+}
+
 uint32_t WorkWait(OperationEngine& e, uint32_t wait, uint64_t bytes, uint32_t usPerByte) {
   return e.Link().WaitCovering((bytes * usPerByte + 999) / 1000, wait);
 }

@@ -75,6 +75,10 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
 // otherwise, and the whole zone when there are no pages.
 uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages);
 
+// The bytes of the current device (of the Target Zone when none is
+// selected): the most that one named block, or an erase, covers.
+uint64_t DeviceBytes(OperationEngine& e);
+
 // The reply wait for such work: the worker's own wait, or longer when
 // `bytes` at usPerByte (LinkTimings' readByteUs or programByteUs) take
 // longer on the link in use.
