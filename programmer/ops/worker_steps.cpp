@@ -31,10 +31,7 @@ uint32_t StartPages(OperationEngine& e, CounterField* dc) {
 }
 
 bool StreamOut::Put(uint32_t address, uint8_t byte) {
-  if (kind_ != StreamLink::Usb) {
-    e_.Link().SendByte(byte);
-    return true;
-  }
+  if (kind_ != StreamLink::Usb) return e_.Link().SendByte(byte) != 0;
   block_[held_++] = byte;
   if ((address & 0xFF) != 0xFF && address != e_.Ops().DeviceEnd) return true;
   const int r = e_.Link().WriteBlock(block_.data(), held_);
@@ -78,8 +75,15 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
       continue;
     }
     if (kind == StreamLink::Lpt) {
-      link.SendByte(0);
-      const uint16_t r = link.ReceiveByte(wait);
+      // A programmer that takes no request takes no abort byte either.
+      if (!link.SendByte(0)) {
+        end.failed = true;
+        break;
+      }
+      // Once a byte is missing the run has failed; the rest of the page is
+      // still asked for, to stay in step, but a reply gets one pass, so a
+      // programmer that went silent costs the page seconds, not minutes.
+      const uint16_t r = link.ReceiveByte(end.failed ? 0 : wait);
       if (r & 0x100)
         take(a, static_cast<uint8_t>(r));
       else

@@ -40,7 +40,8 @@ uint32_t StartPages(OperationEngine& e, CounterField* dc);
 class StreamOut {
 public:
   StreamOut(OperationEngine& e, StreamLink kind) : e_(e), kind_(kind) {}
-  // False when a USB block write failed.
+  // False when the byte (on USB its block) could not be sent: the worker
+  // ends the run rather than wait for every later byte in turn.
   bool Put(uint32_t address, uint8_t byte);
 
 private:
@@ -64,7 +65,8 @@ struct StreamInEnd {
 // before each; a missing reply sends the abort byte, marks the link spoiled
 // and leaves ErrorAddress at the address (ended). LPT asks for each byte and
 // after every 256 addresses polls ESC and sends 1 on abort or failure, else
-// 0 and takes the reply. USB reads blocks up to each 256-address boundary and
+// 0 and takes the reply; after a missing byte the page's later replies get
+// one pass each, and a request the programmer does not take ends the run. USB reads blocks up to each 256-address boundary and
 // exchanges after every 64 KB. `wait` is the reply wait.
 StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, StreamLink kind, uint32_t wait,
                      const std::function<void(uint32_t address, uint8_t byte)>& take);
