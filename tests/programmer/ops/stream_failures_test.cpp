@@ -1,12 +1,13 @@
 // The streams of PcBuffer over the link when the programmer goes away in the
 // middle of a run (it falls silent once it took the operation, or its cable
 // is pulled at the third run of 256 addresses): each ends within seconds on
-// every link, not after the whole wait of every remaining byte of the page,
-// and the next command is answered once the programmer is back.
+// every link, not after the whole wait of every remaining byte of the page;
+// after a silence the next command is answered again.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "programmer/ops/check_workers.h"
 #include "sim/programmer/faults.h"
