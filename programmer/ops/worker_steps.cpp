@@ -31,7 +31,7 @@ uint32_t StartPages(OperationEngine& e, CounterField* dc) {
 }
 
 bool StreamOut::Put(uint32_t address, uint8_t byte) {
-  if (kind_ != StreamLink::Usb) return e_.Link().SendByte(byte) != 0;
+  if (kind_ != StreamLink::Usb) return e_.Link().SendByte(byte) == 1;
   block_[held_++] = byte;
   if ((address & 0xFF) != 0xFF && address != e_.Ops().DeviceEnd) return true;
   const int r = e_.Link().WriteBlock(block_.data(), held_);
@@ -75,7 +75,7 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
       continue;
     }
     if (kind == StreamLink::Lpt) {
-      // A programmer that takes no request takes no abort byte either.
+      // A request that does not go out ends the stream: the next would not either.
       if (!link.SendByte(0)) {
         end.failed = true;
         break;
