@@ -55,7 +55,23 @@ inline constexpr int32_t kStatusNoPack = 7;
 //   or programByteUs (program): twice the slowest chips met, 20 us and
 //   200 us a byte. A 64 KB device thus gets 2.6 s for a read and 26 s for a
 //   program, where the pass counts alone (55 and 555) give 1.1 s and 11 s.
-//   A 256-byte page stays within its pass count.
+//   A 256-byte page stays within its pass count. One named block (program,
+//   blank check or verify of a block) is such work over the whole device,
+//   the most a block can be, and gets at least a page's wait.
+// - Erase (of the device, of a block, the full erase): eraseMs plus
+//   eraseByteUs for every byte of the device. A chip erases its array or a
+//   block in a few pulses (up to a few seconds on the slowest flash met), or
+//   sector by sector (25 ms for 128 bytes, about 200 us a byte); the bound
+//   allows for both at once, which is its margin: 11.6 s for 8 KB, 23 s for
+//   64 KB, 37 s for the largest device (132 KB).
+// - A numbered lock bit: lockMs, 2 s. A lock bit is a few programming
+//   pulses on one cell, milliseconds; the fixed lock bits and the lock byte
+//   keep their 100 passes (1 s, 2 s on USB).
+// - Every wait for the programmer (a reply, a send waiting for it to take
+//   the byte, a USB block) runs in passes of the link's pass time and calls
+//   BetweenPasses between them, so the windows repaint and ESC is seen
+//   however long the wait. Only the short ones do not: the COM prompt window
+//   and each quiet time of a drain (below).
 // After an exchange that failed, the next command first waits until the
 // line has been quiet for one reply time and purges, so that a late byte is
 // never taken for the next prompt's answer. One reply time is the length of
@@ -66,9 +82,8 @@ inline constexpr int32_t kStatusNoPack = 7;
 // and one prompt window (quietMaxMs + promptMs, 1.5 s), and a buffer
 // transfer (its range, then the restore of the Target Zone) within twice
 // that, not after nine of each.
-// The longest waits (a whole block, wait 83656) run for minutes by design:
-// they follow a prompt that was answered, and BetweenPasses lets the front
-// end end them on ESC.
+// The longest waits follow a prompt that was answered, so the link is alive;
+// none is a fixed count of minutes.
 struct LinkTimings {
   uint32_t promptMs = 500;
   uint32_t comPassMs = 10;
@@ -79,6 +94,9 @@ struct LinkTimings {
   uint32_t usbBlockMs = 2000;
   uint32_t readByteUs = 40;
   uint32_t programByteUs = 400;
+  uint32_t eraseMs = 10000;
+  uint32_t eraseByteUs = 200;
+  uint32_t lockMs = 2000;
   uint32_t quietMs = 200;
   uint32_t quietMaxMs = 1000;
   uint32_t quietLimitMs = 3000;
@@ -132,7 +150,9 @@ struct LinkState {
   int32_t ProgressTotal = 0;
 
   LinkTimings Timings;
-  // Called between the passes of a wait; false ends the wait as a time-out.
+  // Called between the passes of every wait (a reply, a send waiting for the
+  // programmer to take the byte, a USB block); false ends the wait as a
+  // time-out.
   // The front end uses it to repaint and to let ESC end a long wait.
   std::function<bool()> BetweenPasses;
 };

@@ -30,7 +30,9 @@ void LptTransport::LptInit() {
 
 int LptTransport::LptSend(uint8_t byte) {
   if (!IsOpen()) return 0;
-  if (!PinHighWithin(kError, state_.Timings.lptSendMs)) return 0;
+  const LinkTimings& t = state_.Timings;
+  const auto ready = [&] { return port_->GetPin(kError) ? Poll::Done : Poll::Wait; };
+  if (PollInPasses(t.lptSendMs, t.lptPassMs, state_.BetweenPasses, ready) != Poll::Done) return 0;
   port_->WritePort(Address(kDataOffset), byte);
   port_->SetPin(kStrobe, false);
   port_->SetPin(kStrobe, true);

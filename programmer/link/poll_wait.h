@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "platform/clock.h"
 
@@ -36,6 +37,20 @@ Poll PollFor(uint32_t ms, Probe&& probe) {
     if (elapsed >= bound) return Poll::Wait;
     clock.SleepMicros(elapsed < kPollSpinUs ? 0
                                             : static_cast<uint32_t>(std::min<uint64_t>(kPollSleepUs, bound - elapsed)));
+  }
+}
+
+// PollFor over at least totalMs, cut into passes of passMs; between two
+// passes `between` runs (the link's BetweenPasses: the windows repaint), and
+// its false ends the wait as if the time had run out (Wait).
+template <class Probe>
+Poll PollInPasses(uint32_t totalMs, uint32_t passMs, const std::function<bool()>& between, Probe&& probe) {
+  if (passMs == 0 || passMs >= totalMs) return PollFor(totalMs, probe);
+  const uint32_t passes = (totalMs + passMs - 1) / passMs;
+  for (uint32_t pass = 1;; ++pass) {
+    const Poll p = PollFor(passMs, probe);
+    if (p != Poll::Wait || pass == passes) return p;
+    if (between && !between()) return Poll::Wait;
   }
 }
 

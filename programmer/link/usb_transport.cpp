@@ -8,7 +8,7 @@
 namespace zolvek {
 
 bool UsbTransport::WaitTxEmpty(uint32_t ms) {
-  return PollFor(ms, [&] {
+  return PollInPasses(ms, state_.Timings.usbPassMs, state_.BetweenPasses, [&] {
            FtCount rx, tx, events;
            if (api_->FT_GetStatus(state_.UsbHandle, rx.get(), tx.get(), events.get()) != FT_OK) return Poll::Fail;
            return tx.value() == 0 ? Poll::Done : Poll::Wait;
@@ -54,7 +54,8 @@ int UsbTransport::UsbWriteBlock(const uint8_t* buffer, std::size_t n) {
 int UsbTransport::UsbReadBlock(uint8_t* buffer, std::size_t n) {
   if (!IsOpen()) return 1;
   if (n == 0) return 0;
-  const Poll queued = PollFor(state_.Timings.usbBlockMs, [&] {
+  const LinkTimings& t = state_.Timings;
+  const Poll queued = PollInPasses(t.usbBlockMs, t.usbPassMs, state_.BetweenPasses, [&] {
     FtCount rx, tx, events;
     if (api_->FT_GetStatus(state_.UsbHandle, rx.get(), tx.get(), events.get()) != FT_OK) return Poll::Fail;
     return rx.value() >= n ? Poll::Done : Poll::Wait;

@@ -168,11 +168,19 @@ FrameSteps BlockSteps(const char* text, FrameSteps::Zone zone) {
 
 }  // namespace
 
+namespace {
+
+uint32_t BlockCheckWait(OperationEngine& e) {
+  return WorkWait(e, check_wait::kPage, DeviceBytes(e), e.State().Timings.readByteUs);
+}
+
+}  // namespace
+
 int BlankCheckBlockOp(OperationEngine& e, uint8_t block) {
-  return BlockExchange(e, OP_BLANK_BLOCK, block, check_wait::kBlockOp);
+  return BlockExchange(e, OP_BLANK_BLOCK, block, BlockCheckWait(e));
 }
 int VerifyBlockOp(OperationEngine& e, uint8_t block) {
-  return BlockExchange(e, OP_VERIFY_STREAM, block, check_wait::kBlockOp);
+  return BlockExchange(e, OP_VERIFY_STREAM, block, BlockCheckWait(e));
 }
 
 int BlankCheckDevice(OperationEngine& e, ProgressTarget* dialog, CounterField* dc) {

@@ -33,14 +33,15 @@ namespace zolvek {
 // wait at least as long as the work they follow can take on a real chip
 // (WorkWait, LinkTimings): on USB one reply may follow 64 KB, or a whole
 // small device. A final status that does not come ends in LinkStatus
-// kStatusNoPack ("Time out !"), the link marked for a drain.
+// kStatusNoPack ("Time out !"), the link marked for a drain. The status of
+// one named block is awaited as the check of the whole device (the most a
+// block can be), at least a page's wait.
 // Reply waits of the check workers (ReceiveByte counts).
 namespace check_wait {
 inline constexpr uint32_t kPage = 55;
 inline constexpr uint32_t kFinal = 55;
 inline constexpr uint32_t kVerifyMarker = 100;
 inline constexpr uint32_t kStreamBlock = 155;
-inline constexpr uint32_t kBlockOp = 83656;
 }  // namespace check_wait
 
 int BlankCheckPages(OperationEngine& e, ProgressTarget* dialog, CounterField* dc);

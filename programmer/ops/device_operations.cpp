@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "programmer/link/connection.h"
+#include "programmer/ops/worker_steps.h"
 
 namespace zolvek {
 
@@ -76,14 +77,21 @@ uint8_t BlockByte(uint32_t family, uint32_t block) {
   return static_cast<uint8_t>(block);
 }
 
-int EraseDeviceOp(OperationEngine& e) { return Exchange(e, OP_ERASE, false, false, 0, device_wait::kErase); }
+uint32_t EraseWait(OperationEngine& e) {
+  const LinkTimings& t = e.State().Timings;
+  return e.Link().WaitCovering(t.eraseMs + (DeviceBytes(e) * t.eraseByteUs + 999) / 1000);
+}
+
+uint32_t LockBitWait(OperationEngine& e) { return e.Link().WaitCovering(e.State().Timings.lockMs); }
+
+int EraseDeviceOp(OperationEngine& e) { return Exchange(e, OP_ERASE, false, false, 0, EraseWait(e)); }
 
 int EraseDevice(OperationEngine& e, CounterField*) {
   return e.RunFrame(Short("Erasing now!", true), nullptr, [&] { return EraseDeviceOp(e); });
 }
 
 int EraseBlockOp(OperationEngine& e, uint8_t blockByte) {
-  return Exchange(e, OP_ERASE_BLOCK, true, true, blockByte, device_wait::kErase);
+  return Exchange(e, OP_ERASE_BLOCK, true, true, blockByte, EraseWait(e));
 }
 
 int EraseBlock(OperationEngine& e, CounterField*, uint8_t blockByte) {
@@ -93,7 +101,7 @@ int EraseBlock(OperationEngine& e, CounterField*, uint8_t blockByte) {
 int EraseDeviceFull(OperationEngine& e) {
   if (CheckPack(e.Cmd()) != 0) return 1;
   if (e.State().NoDriver == 1) return 1;
-  return Exchange(e, OP_ERASE_BLOCK, true, true, 'F', device_wait::kEraseFull);
+  return Exchange(e, OP_ERASE_BLOCK, true, true, 'F', EraseWait(e));
 }
 
 int LockBit1Op(OperationEngine& e) { return Exchange(e, OP_LOCK, true, true, '0', device_wait::kLockFixed); }
@@ -115,7 +123,7 @@ int LockBitOp(OperationEngine& e, uint8_t n) {
     e.State().LinkStatus = kStatusRefused;
     return 1;
   }
-  return Exchange(e, OP_LOCK, true, true, n, device_wait::kLockNumbered);
+  return Exchange(e, OP_LOCK, true, true, n, LockBitWait(e));
 }
 
 int ProgramLockBit(OperationEngine& e, CounterField*, uint8_t n) {

@@ -28,11 +28,12 @@
 
 namespace zolvek {
 
+// Reply waits (ReceiveByte counts). An erase and a numbered lock bit are
+// awaited for the time the work can take on a real chip (EraseWait,
+// LockBitWait; LinkTimings gives the sizing), never for a fixed count of
+// passes, whose length differs by link.
 namespace device_wait {
-inline constexpr uint32_t kErase = 83656;
-inline constexpr uint32_t kEraseFull = 20914;
 inline constexpr uint32_t kLockFixed = 100;
-inline constexpr uint32_t kLockNumbered = 65535;
 inline constexpr uint32_t kLockByte = 100;
 inline constexpr uint32_t kLockRead = 100;
 inline constexpr uint32_t kLockReadSecond = 50;
@@ -50,6 +51,12 @@ inline constexpr uint8_t kHighestLockBit = 5;
 void SetBlockMask(OpsState& ops, const DeviceTypeRecord& device);
 // The byte that names block i (0 to 15) to the programmer for a family.
 uint8_t BlockByte(uint32_t family, uint32_t block);
+
+// The status wait of an erase (of the device, a block or the full erase):
+// eraseMs and eraseByteUs for every byte of the current device.
+uint32_t EraseWait(OperationEngine& e);
+// The status wait of a numbered lock bit: lockMs.
+uint32_t LockBitWait(OperationEngine& e);
 
 // Erase.
 int EraseDeviceOp(OperationEngine& e);

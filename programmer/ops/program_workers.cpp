@@ -254,7 +254,8 @@ int ProgramStreamUsb(OperationEngine& e, ProgressTarget* dialog, CounterField* d
 }
 
 int ProgramBlockOp(OperationEngine& e, uint8_t block) {
-  return BlockExchange(e, OP_PROGRAM_STREAM, block, program_wait::kBlock);
+  const uint32_t wait = WorkWait(e, program_wait::kPage, DeviceBytes(e), e.State().Timings.programByteUs);
+  return BlockExchange(e, OP_PROGRAM_STREAM, block, wait);
 }
 
 }  // namespace zolvek

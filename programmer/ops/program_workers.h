@@ -33,7 +33,9 @@ namespace zolvek {
 // wait at least as long as the work they follow can take on a real chip
 // (WorkWait, LinkTimings): on USB one reply may follow 64 KB, or a whole
 // small device. A final status that does not come ends in LinkStatus
-// kStatusNoPack ("Time out !"), the link marked for a drain.
+// kStatusNoPack ("Time out !"), the link marked for a drain. The status of
+// one named block is awaited as the programming of the whole device (the
+// most a block can be), at least a page's wait.
 // Reply waits of the programming workers.
 namespace program_wait {
 inline constexpr uint32_t kPage = 555;
@@ -41,7 +43,6 @@ inline constexpr uint32_t kPassPage = 155;
 inline constexpr uint32_t kPassStatus = 500;
 inline constexpr uint32_t kFinal = 55;
 inline constexpr uint32_t kStreamByte = 185;
-inline constexpr uint32_t kBlock = 83656;
 }  // namespace program_wait
 
 int ProgramFromBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* dc);

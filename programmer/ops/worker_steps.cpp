@@ -80,7 +80,10 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
         end.failed = true;
         break;
       }
-      const uint16_t r = link.ReceiveByte(wait);
+      // Once a byte is missing the run has failed; the rest of the page is
+      // still asked for, to stay in step, but a reply gets one pass, so a
+      // programmer that went silent costs the page seconds, not minutes.
+      const uint16_t r = link.ReceiveByte(end.failed ? 0 : wait);
       if (r & 0x100)
         take(a, static_cast<uint8_t>(r));
       else
@@ -126,6 +129,12 @@ uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages) {
   const uint64_t first = i == 0 ? start : ((start >> shift) + i) << shift;
   const uint64_t last = i < pages ? std::min<uint64_t>(end, (((start >> shift) + i + 1) << shift) - 1) : end;
   return last >= first ? last - first + 1 : 0;
+}
+
+uint64_t DeviceBytes(OperationEngine& e) {
+  if (const DeviceTypeRecord* device = e.Ops().CurrentDevice()) return device->size;
+  const OpsState& ops = e.Ops();
+  return ops.DeviceEnd >= ops.DeviceStart ? uint64_t{ops.DeviceEnd} - ops.DeviceStart + 1 : 0;
 }
 
 uint32_t WorkWait(OperationEngine& e, uint32_t wait, uint64_t bytes, uint32_t usPerByte) {

@@ -67,7 +67,8 @@ struct StreamInEnd {
 // and leaves ErrorAddress at the address (ended). LPT asks for each byte and
 // after every 256 addresses polls ESC and sends 1 on abort or failure, else
 // 0 and takes the reply; a request that cannot be sent ends the stream
-// failed. USB reads blocks up to each 256-address boundary and
+// failed, and after a missing byte the page's later replies get one pass
+// each. USB reads blocks up to each 256-address boundary and
 // exchanges after every 64 KB. `wait` is the reply wait.
 StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, StreamLink kind, uint32_t wait,
                      const std::function<void(uint32_t address, uint8_t byte)>& take);
@@ -77,6 +78,10 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
 // its final status (i == pages): up to 64 KB a page on USB, 256 bytes
 // otherwise, and the whole zone when there are no pages.
 uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages);
+
+// The bytes of the current device (of the Target Zone when none is
+// selected): the most that one named block, or an erase, covers.
+uint64_t DeviceBytes(OperationEngine& e);
 
 // The reply wait for such work: the worker's own wait, or longer when
 // `bytes` at usPerByte (LinkTimings' readByteUs or programByteUs) take

@@ -28,6 +28,30 @@ TEST_P(Transport, TheFrontEndCanEndALongWaitBetweenPasses) {
   EXPECT_EQ(Now() - start, link_->WaitMs(2));
 }
 
+// A send waits for the programmer to take the byte (LPT: pin 15; USB: the
+// transmit queue); the windows repaint meanwhile and the front end can end
+// it. COM hands the byte to the driver and never waits.
+TEST_P(Transport, ASendWaitingForTheProgrammerRunsBetweenPassesToo) {
+  if (GetParam() == kLinkCom) GTEST_SKIP() << "a COM send does not wait";
+  dev_.StopTaking();
+  const uint32_t passMs = link_->WaitMs(0);
+  int calls = 0;
+  state_.BetweenPasses = [&] { return ++calls < 3; };
+  uint32_t start = Now();
+  EXPECT_EQ(link_->SendByte(0x41), 0);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(Now() - start, 3 * passMs);
+  // Left alone, the send ends at its own bound, having let the windows
+  // repaint after every pass but the last.
+  calls = 0;
+  state_.BetweenPasses = [&] { return ++calls > 0; };
+  start = Now();
+  EXPECT_EQ(link_->SendByte(0x41), 0);
+  const uint32_t boundMs = GetParam() == kLinkLpt ? state_.Timings.lptSendMs : state_.Timings.usbSendMs;
+  EXPECT_EQ(Now() - start, boundMs);
+  EXPECT_EQ(static_cast<uint32_t>(calls), boundMs / passMs - 1);
+}
+
 TEST_P(Transport, AByteZeroIsDistinctFromSilence) {
   dev_.Reply({0x00});
   EXPECT_EQ(link_->ReceiveByte(0), 0x100);
@@ -218,6 +242,29 @@ TEST_F(UsbTransportTest, ABlockReadWaitsForTheWholeBlockWithinItsBound) {
   const uint32_t start = Now();
   EXPECT_EQ(link_->ReadBlock(block, 4), 1);
   EXPECT_EQ(Now() - start, state_.Timings.usbBlockMs);
+}
+
+// A slow block (the buffer editor's window of a slow programmer) lets the
+// windows repaint between its passes, and the front end can end it.
+TEST_F(UsbTransportTest, ABlockReadRunsBetweenPassesAndEndsWhenTheFrontEndSaysSo) {
+  Use(kLinkUsb);
+  const uint32_t passMs = state_.Timings.usbPassMs;
+  dev_.Reply({1, 2}).Reply({3}, 500);
+  int calls = 0;
+  state_.BetweenPasses = [&] { return ++calls > 0; };
+  uint8_t block[4] = {};
+  EXPECT_EQ(link_->ReadBlock(block, 3), 0);
+  EXPECT_EQ(block[2], 3);
+  EXPECT_GE(calls, static_cast<int>(500 / passMs) - 1);
+
+  dev_.Reply({9, 9});
+  calls = 0;
+  state_.BetweenPasses = [&] { return ++calls < 3; };
+  const uint32_t start = Now();
+  EXPECT_EQ(link_->ReadBlock(block, 4), 1);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(Now() - start, 3 * passMs);
+  EXPECT_TRUE(link_->Spoiled());
 }
 
 TEST_F(UsbTransportTest, ResetPurgesBothWaysAndEachCommandDropsStaleInput) {

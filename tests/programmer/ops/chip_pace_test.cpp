@@ -12,6 +12,8 @@
 
 #include "programmer/ops/check_workers.h"
 #include "programmer/ops/operation_engine.h"
+#include "programmer/ops/program_workers.h"
+#include "sim/programmer/faults.h"
 #include "tests/programmer/ops/sim_rig.h"
 
 namespace zolvek::testing {
@@ -27,9 +29,11 @@ constexpr Device k128K{"128 KB", 30, 1};  // STK6012-5V: two 64 KB pages on USB
 constexpr uint32_t kReadUs = 20;
 constexpr uint32_t kProgramUs = 200;
 
-std::unique_ptr<SimRig> MakeRig(int32_t kind, Device d, uint32_t readUs, uint32_t programUs) {
+std::unique_ptr<SimRig> MakeRig(int32_t kind, Device d, uint32_t readUs, uint32_t programUs,
+                                std::vector<uint32_t> blockStarts = {}) {
   const DeviceTypeRecord* r = FindDeviceType(d.mfr, d.type);
   sim::programmer::EngineConfig c;
+  c.chip.blockStarts = std::move(blockStarts);
   c.chip.size = r->size;
   c.chip.family = static_cast<uint8_t>(r->family);
   c.chip.driverId = static_cast<uint8_t>(r->driverId);
@@ -95,6 +99,54 @@ TEST_P(ChipPace, EveryWholeDeviceOperationFitsARealChip) {
       const uint64_t size = uint64_t{end} + 1;
       EXPECT_GE(rig->clock_.Tick() - start, size * (3 * kReadUs + kProgramUs) / 1000);
     }
+  }
+}
+
+// One named block is awaited as work over the whole device, the most a
+// block can be: a 64 KB device in one block at a real chip's pace passes,
+// and a programmer that falls silent once it took the block fails within
+// that work's time, not after minutes.
+TEST_P(ChipPace, ANamedBlockIsAwaitedForItsWork) {
+  auto rig = MakeRig(GetParam(), k64K, kReadUs, kProgramUs, {0});
+  rig->HoldBufferInProgrammer();
+  for (uint32_t a = 0; a <= 0xFFFF; ++a) rig->InternalBuffer()[a] = Pattern(a);
+  rig->SetZone(0, 0xFFFF);
+  const LinkTimings& t = rig->state_.Timings;
+  const ProgrammerLink& link = *rig->link_;
+  struct Case {
+    const char* name;
+    std::function<int()> run;
+    uint32_t boundMs;  // the work of 64 KB, at least a page's wait
+  };
+  const Case cases[] = {
+      {"blank check", [&] { return BlankCheckBlock(*rig->engine_, nullptr, 0); },
+       std::max(0x10000 * t.readByteUs / 1000, link.WaitMs(check_wait::kPage))},
+      {"program", [&] { return rig->engine_->ProgramBlock(nullptr, 0); },
+       std::max(0x10000 * t.programByteUs / 1000, link.WaitMs(program_wait::kPage))},
+      {"verify", [&] { return VerifyBlock(*rig->engine_, nullptr, 0); },
+       std::max(0x10000 * t.readByteUs / 1000, link.WaitMs(check_wait::kPage))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.run(), 0) << FormatOperationError(rig->state_.LinkStatus, rig->state_.ErrorAddress);
+  }
+  for (uint32_t a = 0; a <= 0xFFFF; ++a) ASSERT_EQ(rig->ChipMemory()[a], Pattern(a)) << a;
+
+  std::string error;
+  const auto silent = sim::programmer::ParseFaultSpec("P@1:silent", &error);
+  ASSERT_TRUE(silent) << error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig->prog_->AddFault(*silent);
+    const uint32_t start = rig->clock_.Tick();
+    EXPECT_EQ(c.run(), 1);
+    const uint32_t took = rig->clock_.Tick() - start;
+    EXPECT_GE(took, c.boundMs);
+    EXPECT_LE(took, c.boundMs + 500);
+    rig->prog_->ClearFaults();
+    rig->Engine([](sim::programmer::Engine& e) { e.ClearSilence(); });
+    uint16_t reply = 0;
+    ASSERT_EQ(rig->commands_->Pack(reply), kStatusOk);
   }
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "sim/programmer/faults.h"
 #include "tests/programmer/ops/sim_rig.h"
 
@@ -61,6 +64,88 @@ TEST_P(DeviceOps, EraseSendsItsCodeAndBlockBytesAfterThePause) {
   EXPECT_EQ(Letters(), "BP");
   EXPECT_EQ(LastOperate().in, (Bytes{Code('e'), 'F'}));
 }
+
+// The erases and the numbered lock bit, each with the time its work can
+// take on a real chip: an erase sized from the device, a lock bit short.
+class DeviceOpWaits : public DeviceOps {
+protected:
+  struct Case {
+    const char* name;
+    std::function<int()> run;
+    uint32_t boundMs;
+  };
+  // A 64 KB device (89C664): its erase is awaited longer than a small one's.
+  void SetUp() override {
+    ops_.SelectedMfr = 2;
+    ops_.SelectedType[2] = 42;
+    ASSERT_NE(ops_.CurrentDevice(), nullptr);
+    ASSERT_EQ(ops_.CurrentDevice()->size, 0x10000u);
+    UseChip([](sim::programmer::ChipParams& c) { c.size = 0x10000; });
+  }
+  std::vector<Case> Cases() {
+    const LinkTimings& t = state_.Timings;
+    const uint32_t eraseMs = t.eraseMs + 0x10000 * t.eraseByteUs / 1000;
+    return {
+        {"chip erase", [&] { return EraseDevice(*engine_, &counter_); }, eraseMs},
+        {"block erase", [&] { return EraseBlock(*engine_, &counter_, 3); }, eraseMs},
+        {"whole chip by block", [&] { return EraseBlock(*engine_, &counter_, kEraseWholeChip); }, eraseMs},
+        {"full erase", [&] { return EraseDeviceFull(*engine_); }, eraseMs},
+        {"numbered lock bit", [&] { return ProgramLockBit(*engine_, &counter_, 4); }, t.lockMs},
+    };
+  }
+  // Back in step after a failed exchange, so the next case is timed alone.
+  void Resume() {
+    prog_->ClearFaults();
+    Engine([](sim::programmer::Engine& e) { e.ClearSilence(); });
+    uint16_t reply = 0;
+    ASSERT_EQ(commands_->Pack(reply), kStatusOk);
+  }
+};
+
+// A programmer that goes silent once it took the operation: the status wait
+// runs its bound (the pack check and the parameter pause come before it),
+// not minutes, and the operation fails.
+TEST_P(DeviceOpWaits, ASilentProgrammerFailsEachWithinTheTimeItsWorkCanTake) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    prog_->AddFault(Fault("P@1:silent"));
+    const uint32_t start = clock_.Tick();
+    EXPECT_EQ(c.run(), 1);
+    const uint32_t took = clock_.Tick() - start;
+    EXPECT_GE(took, c.boundMs);
+    EXPECT_LE(took, c.boundMs + 500);
+    EXPECT_TRUE(link_->Spoiled());
+    EXPECT_EQ(ops_.OperationBusy, 0);
+    Resume();
+  }
+  // A small device's erase is awaited for less.
+  ops_.SelectedType[2] = 55;  // 89C51Bx, 4 KB
+  ASSERT_EQ(ops_.CurrentDevice()->size, 0x1000u);
+  prog_->AddFault(Fault("P@1:silent"));
+  const uint32_t start = clock_.Tick();
+  EXPECT_EQ(EraseDevice(*engine_, &counter_), 1);
+  EXPECT_LE(clock_.Tick() - start, state_.Timings.eraseMs + 0x1000 * state_.Timings.eraseByteUs / 1000 + 500);
+}
+
+// A chip that takes all but the last half second of each bound still passes.
+TEST_P(DeviceOpWaits, ASlowButLiveChipPassesEach) {
+  const LinkTimings& t = state_.Timings;
+  const uint32_t eraseMs = t.eraseMs + 0x10000 * t.eraseByteUs / 1000;
+  UseChip([&](sim::programmer::ChipParams& c) {
+    c.size = 0x10000;
+    c.chipEraseMs = c.blockEraseMs = eraseMs - 500;
+    c.fuseProgramMs = t.lockMs - 500;
+  });
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const uint32_t start = clock_.Tick();
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_GE(clock_.Tick() - start, c.boundMs - 500);
+    EXPECT_FALSE(link_->Spoiled());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, DeviceOpWaits, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
 
 TEST_P(DeviceOps, LockBitsByCharacterByNumberAndAsAByteAndTheirReadBack) {
   EXPECT_EQ(ProgramLockBit1(*engine_), 0);

@@ -123,13 +123,10 @@ TEST_P(EditorTest, WhileAReadRunsPaintsShowItAndInputWaits) {
   rig_.Forget();
   editor->ServeRequests();
   rig_.state_.BetweenPasses = nullptr;
-  // A USB block comes back in one wait, without passes between.
-  if (GetParam() != kLinkUsb) {
-    ASSERT_FALSE(painted.empty());
-    EXPECT_EQ(painted.front().substr(0, 3), "-- ");
-  }
-  const std::vector<Transfer> reads{{'D', 0, 320}, {'D', 0, 320}};
-  EXPECT_EQ(rig_.Transfers(), GetParam() == kLinkUsb ? std::vector<Transfer>{reads[0]} : reads);
+  // On USB too: a slow block is awaited in passes.
+  ASSERT_FALSE(painted.empty());
+  EXPECT_EQ(painted.front().substr(0, 3), "-- ");
+  EXPECT_EQ(rig_.Transfers(), (std::vector<Transfer>{{'D', 0, 320}, {'D', 0, 320}}));
   EXPECT_EQ(editor->Grid().View().TopRow, 0u);
   EXPECT_EQ(editor->Grid().Shown(0), Expected(0));
   EXPECT_TRUE(rig_.Boxes().empty());

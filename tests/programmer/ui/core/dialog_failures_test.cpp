@@ -23,8 +23,9 @@ struct DialogCase {
   std::pair<uint32_t, uint32_t> (*device)();
   std::function<std::unique_ptr<OperationDialog>(OpDialogRig&, BufferTransfers&)> make;
   // The longest the Run may take when the programmer falls silent after its
-  // first operation command, in virtual ms on COM (0: not tried; the wait of
-  // an erase or a numbered lock bit runs for minutes by design, and ESC ends it).
+  // first operation command, in virtual ms on COM (an erase waits for as
+  // long as the device's erase can take, 8 KB here and 64 KB for the block
+  // erase).
   uint32_t silentBoundMs;
 };
 
@@ -45,10 +46,10 @@ const DialogCase kCases[] = {
        return std::unique_ptr<OperationDialog>(std::move(d));
      },
      10000},
-    {"Erase", [] { return Device("ISSI", "IS89C52A"); }, Maker<EraseDialog>(), 0},
-    {"BlockErase", [] { return Device("PHILIPS", "89C51RD2xx"); }, Maker<BlockEraseDialog>(), 0},
+    {"Erase", [] { return Device("ISSI", "IS89C52A"); }, Maker<EraseDialog>(), 15000},
+    {"BlockErase", [] { return Device("PHILIPS", "89C51RD2xx"); }, Maker<BlockEraseDialog>(), 26000},
     {"LockBit", [] { return Device("INTEL", "87C51FC"); }, Maker<LockBitDialog>(), 5000},
-    {"MultiLockBit", [] { return Device("HYNIX", "HMS99C52"); }, Maker<MultiLockBitDialog>(), 0},
+    {"MultiLockBit", [] { return Device("HYNIX", "HMS99C52"); }, Maker<MultiLockBitDialog>(), 5000},
     {"LockStatus", [] { return Device("ATMEL", "T89C51RD2"); }, Maker<LockBitStatusDialog>(), 5000},
     {"LockSbStatus", [] { return Device("LG Semicon", "HMS87C1202"); }, Maker<LockBitSbStatusDialog>(), 5000},
     {"Signature", [] { return Device("ISSI", "IS89C52A"); }, Maker<SignatureDialog>(), 5000},
@@ -109,7 +110,6 @@ TEST_P(DialogFailuresTest, APulledCableFailsTheRunAtOnceAndTheNextRunPassesOnceI
 }
 
 TEST_P(DialogFailuresTest, AProgrammerThatFallsSilentFailsTheRunInBoundedTime) {
-  if (Case().silentBoundMs == 0) GTEST_SKIP() << "a wait of minutes by design";
   rig_->prog_->AddFault(Fault("P@1:silent"));
   const uint32_t start = rig_->clock_.Tick();
   dialog_->Run();

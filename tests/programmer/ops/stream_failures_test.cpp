@@ -1,0 +1,106 @@
+// The streams of PcBuffer over the link when the programmer goes away in the
+// middle of a run (it falls silent once it took the operation, or its cable
+// is pulled at the third run of 256 addresses): each ends within seconds on
+// every link, not after the whole wait of every remaining byte of the page;
+// after a silence the next command is answered again.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "programmer/ops/check_workers.h"
+#include "sim/programmer/faults.h"
+#include "tests/programmer/ops/sim_rig.h"
+
+namespace zolvek::testing {
+namespace {
+
+constexpr uint32_t kBytes = 0x2000;
+// A run that fails mid-page: the failed exchange, the rest of the page at
+// one pass a byte, the final status and the quiet wait before the next
+// command. The whole waits of the page's bytes would take minutes.
+constexpr uint32_t kBoundMs = 6000;
+
+// Pulls the cable at the third counter draw (every 256 addresses on COM and
+// LPT; on USB only the first is drawn before the end, so there it pulls at
+// the first).
+class PullingCounter final : public CounterField {
+public:
+  PullingCounter(sim::programmer::Programmer& p, int pullAt) : p_(p), pullAt_(pullAt) {}
+  void DrawText(const std::string&) override {
+    if (++draws_ == pullAt_) p_.PullCable();
+  }
+
+private:
+  sim::programmer::Programmer& p_;
+  int pullAt_;
+  int draws_ = 0;
+};
+
+class StreamFailures : public SimOpsEveryLink {
+protected:
+  void SetUp() override { Fresh(); }
+  // A fresh programmer with a driver, the zone set, PcBuffer blank.
+  void Fresh() {
+    sim::programmer::ChipParams chip;
+    chip.size = kBytes;
+    UseWithDriver(GetParam(), chip);
+    ASSERT_FALSE(HasFatalFailure());
+    SetZone(0, kBytes - 1);
+    for (uint32_t i = 0; i < kBytes; ++i) ops_.PcBuffer[i] = 0xFF;
+  }
+  struct Case {
+    const char* name;
+    std::function<int(CounterField*)> run;
+  };
+  std::vector<Case> Cases() {
+    return {
+        {"program", [&](CounterField* dc) { return engine_->ProgramDevice(nullptr, dc); }},
+        {"verify", [&](CounterField* dc) { return VerifyDevice(*engine_, nullptr, dc); }},
+        {"read", [&](CounterField* dc) { return engine_->ReadDevice(nullptr, dc); }},
+    };
+  }
+  // The programmer is back: the next command gets its own answer.
+  void ExpectAnsweredAgain() {
+    uint16_t reply = 0;
+    int tries = 0;
+    while (commands_->Pack(reply) != kStatusOk || reply != 0x101) ASSERT_LT(++tries, 3);
+  }
+};
+
+TEST_P(StreamFailures, AProgrammerThatFallsSilentEndsTheRunWithinSeconds) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const auto silent = sim::programmer::ParseFaultSpec("P@1:silent", &error);
+    ASSERT_TRUE(silent) << error;
+    prog_->AddFault(*silent);
+    const uint32_t start = clock_.Tick();
+    EXPECT_EQ(c.run(&counter_), 1);
+    EXPECT_LE(clock_.Tick() - start, kBoundMs);
+    prog_->ClearFaults();
+    Engine([](sim::programmer::Engine& e) { e.ClearSilence(); });
+    ExpectAnsweredAgain();
+  }
+}
+
+// (The programmer is left in the middle of the operation: each case gets a
+// fresh one.)
+TEST_P(StreamFailures, ACablePulledMidRunEndsItWithinSeconds) {
+  for (std::size_t i = 0; i < Cases().size(); ++i) {
+    Fresh();
+    ASSERT_FALSE(HasFatalFailure());
+    const Case c = Cases()[i];
+    SCOPED_TRACE(c.name);
+    PullingCounter counter(*prog_, GetParam() == kLinkUsb ? 1 : 3);
+    const uint32_t start = clock_.Tick();
+    EXPECT_EQ(c.run(&counter), 1);
+    EXPECT_LE(clock_.Tick() - start, kBoundMs);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, StreamFailures, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
+
+}  // namespace
+}  // namespace zolvek::testing
