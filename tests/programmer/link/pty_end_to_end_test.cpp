@@ -133,9 +133,11 @@ protected:
   }
 
   // The simulator is not the subject: an echo it sends late on a loaded
-  // machine must not fail a download. Passes of 40 ms make the echo wait
-  // 280 ms; a lost or wrong echo still fails it.
-  void SlowEchoesAllowed() { state_.Timings.comPassMs = 40; }
+  // machine must not fail a download. Its echoes take a fraction of a
+  // millisecond on an idle machine, but we saw one held up for over 280 ms
+  // while the machine was building; passes of 150 ms make the echo wait
+  // a second. A lost or wrong echo still fails the download.
+  void SlowEchoesAllowed() { state_.Timings.comPassMs = 150; }
 
   // How long ReceiveByte(waitCount) lasts by the program's times.
   Millis WaitOf(uint32_t waitCount) const { return Millis(link_->WaitMs(waitCount)); }
