@@ -177,8 +177,8 @@ EchoResult Commands::EchoedDownload(std::span<const uint8_t> image, const std::f
   for (std::size_t i = 0; i < n; ++i) {
     if (progress && i % 256 == 0) progress(i);
     if (!link_.SendByte(image[i])) return EchoResult::LinkFailed;
+    // A missing echo (0) fails the same compare as a wrong one.
     const uint16_t r = Reply(reply_wait::kEcho);
-    if (!(r & 0x100)) return EchoResult::LinkFailed;
     if (r != (0x100 | image[i])) {
       link_.MarkSpoiled();
       return EchoResult::WrongEcho;

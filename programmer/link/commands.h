@@ -112,7 +112,9 @@ struct TargetZone {
   uint32_t BufferStart = 0;
 };
 
-// How an echoed download ended.
+// How an echoed download ended: LinkFailed, a byte or block could not be
+// sent or a USB block did not come back; WrongEcho, a byte's echo was not
+// that byte (on COM and LPT also none at all), or a USB block differed.
 enum class EchoResult { Ok, LinkFailed, WrongEcho };
 
 class Commands {

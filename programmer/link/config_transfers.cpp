@@ -16,6 +16,11 @@ std::array<uint8_t, 5> ConfigBlockHeader(const DeviceTypeRecord& device) {
   return {0, 0xF8, 0xFF, 3, 1};
 }
 
+// The first n configuration registers (95 ...).
+std::span<const uint8_t> ConfigRegisters(int n) {
+  return std::span(reg::kConfigBytes).first(static_cast<std::size_t>(n));
+}
+
 void ShowTableError(const char* caption) {
   platform::Messages().Show({"ERROR", caption, platform::Buttons::Ok, platform::Icon::Error});
 }
@@ -60,19 +65,25 @@ int ConfigTransfers::ReadConfigBlock(const DeviceTypeRecord& device, std::array<
   return 0;
 }
 
+int ConfigTransfers::ReadRegisters(std::span<const uint8_t> numbers, std::array<uint8_t, 4>& values) {
+  LinkState& st = commands_.State();
+  std::array<uint8_t, 4> read = values;
+  for (std::size_t i = 0; i < numbers.size() && i < read.size(); ++i) {
+    uint16_t reply = 0;
+    st.LinkStatus = commands_.GetRegister(numbers[i], reply);
+    if (st.LinkStatus != kStatusOk) return 1;
+    // No reply is not a register that holds 0.
+    if (!(reply & 0x100)) return 1;
+    read[i] = static_cast<uint8_t>(reply);
+  }
+  values = read;
+  return 0;
+}
+
 int ConfigTransfers::GetConfigRegisters(const DeviceTypeRecord& device, uint32_t curFamily,
                                         std::array<uint8_t, 4>& configBytes) {
   if (IsBlockConfigDevice(device.driverId)) return ReadConfigBlock(device, configBytes);
-  LinkState& st = commands_.State();
-  const int n = ConfigRegisterCount(curFamily);
-  for (int i = 0; i < n; ++i) {
-    uint16_t reply = 0;
-    st.LinkStatus = commands_.GetRegister(reg::kConfigBytes[i], reply);
-    if (st.LinkStatus != kStatusOk) return 1;
-    if (!(reply & 0x100)) return 1;
-    configBytes[i] = static_cast<uint8_t>(reply);
-  }
-  return 0;
+  return ReadRegisters(ConfigRegisters(ConfigRegisterCount(curFamily)), configBytes);
 }
 
 int ConfigTransfers::SetConfigRegisters(const DeviceTypeRecord& device, uint32_t curFamily,
@@ -116,14 +127,7 @@ int ConfigTransfers::ReadDeviceConfig(const DeviceTypeRecord& device, uint32_t c
   st.LinkStatus = commands_.Operate(kOpReadConfig);
   if (st.LinkStatus != kStatusOk) return 1;
   commands_.Reply(reply_wait::kConfigOperation);  // its value is not looked at
-  const int n = DeviceConfigRegisterCount(curFamily);
-  for (int i = 0; i < n; ++i) {
-    uint16_t reply = 0;
-    st.LinkStatus = commands_.GetRegister(reg::kConfigBytes[i], reply);
-    if (st.LinkStatus != kStatusOk) return 1;
-    configBytes[i] = static_cast<uint8_t>(reply & 0x100 ? reply : 0);
-  }
-  return 0;
+  return ReadRegisters(ConfigRegisters(DeviceConfigRegisterCount(curFamily)), configBytes);
 }
 
 int ConfigTransfers::ProgramDeviceConfig() {
@@ -162,18 +166,15 @@ int ConfigTransfers::ReadSerialFuse(uint8_t& serialFuse) {
   uint16_t reply = 0;
   st.LinkStatus = commands_.GetRegister(reg::kSerialFuse, reply);
   if (st.LinkStatus != kStatusOk) return 1;
-  serialFuse = static_cast<uint8_t>(reply & 0x100 ? reply : 0);
+  if (!(reply & 0x100)) return 1;
+  serialFuse = static_cast<uint8_t>(reply);
   return 0;
 }
 
 int ConfigTransfers::ReadVoltages(std::array<uint32_t, 4>& voltageSettings) {
-  LinkState& st = commands_.State();
-  for (int i = 0; i < 4; ++i) {
-    uint16_t reply = 0;
-    st.LinkStatus = commands_.GetRegister(reg::kVoltages[i], reply);
-    if (st.LinkStatus != kStatusOk) return 1;
-    voltageSettings[i] = reply & 0x100 ? (reply & 0xFF) : 0;
-  }
+  std::array<uint8_t, 4> bytes{};
+  if (ReadRegisters(reg::kVoltages, bytes) != 0) return 1;
+  for (std::size_t i = 0; i < 4; ++i) voltageSettings[i] = bytes[i];
   return 0;
 }
 

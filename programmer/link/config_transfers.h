@@ -15,6 +15,9 @@
 //   is the plain low and high byte.
 // - A table larger than the buffer given is refused (1) before anything is
 //   sent.
+// - Every read fails (1) when a register it reads does not answer, rather
+//   than taking the silence as 0, and stops there; the caller's bytes change
+//   only when the whole read came (a dead link never reads as zeros).
 #pragma once
 
 #include <array>
@@ -55,7 +58,7 @@ class ConfigTransfers {
 public:
   explicit ConfigTransfers(Commands& commands) : commands_(commands) {}
 
-  // 0 / 1.
+  // 0 / 1; the reads leave configBytes as it was on a failure.
   int GetConfigRegisters(const DeviceTypeRecord& device, uint32_t curFamily, std::array<uint8_t, 4>& configBytes);
   int SetConfigRegisters(const DeviceTypeRecord& device, uint32_t curFamily, const std::array<uint8_t, 4>& configBytes);
   int ReadDeviceConfig(const DeviceTypeRecord& device, uint32_t curFamily, std::array<uint8_t, 4>& configBytes);
@@ -64,9 +67,9 @@ public:
   int ProgramConfigFuses(const std::array<uint8_t, 4>& configBytes);
   int EnableSerialProgramming() { return SerialProgramming(kOpEnableSerial); }
   int DisableSerialProgramming() { return SerialProgramming(kOpDisableSerial); }
-  // 0 / 1; a missing fuse byte reads 0.
+  // 0 / 1; the fuse is left as it was on a failure.
   int ReadSerialFuse(uint8_t& serialFuse);
-  // 0 / 1; a missing register byte reads 0.
+  // 0 / 1; the settings are left as they were on a failure.
   int ReadVoltages(std::array<uint32_t, 4>& voltageSettings);
   int WriteVoltages(const std::array<uint32_t, 4>& voltageSettings);
   // Registers 99-101, stopping at the first 'W' that fails; LinkStatus holds
@@ -81,6 +84,9 @@ private:
   // CheckPack, LinkStatus := 0, then 'P' code; 0 / 1.
   int StartOperation(uint8_t code);
   int ReadConfigBlock(const DeviceTypeRecord& device, std::array<uint8_t, 4>& configBytes);
+  // 'I' for each register named, into a copy of values; values take the
+  // copy only when every register answered. 0 / 1.
+  int ReadRegisters(std::span<const uint8_t> numbers, std::array<uint8_t, 4>& values);
 
   Commands& commands_;
 };

@@ -9,6 +9,10 @@
 // before anything is sent: a truncated or mis-announced image must never
 // reach the programmer as if it were whole.
 //
+// On COM and LPT a monitor byte whose echo is wrong or missing shows
+// "Error!" before the download-failed message; a byte that cannot be sent
+// shows only the latter.
+//
 // The driver cache skips a download when the driver in the programmer is
 // the one wanted: same id and same name (case ignored), so devices whose
 // drivers share an id still each get their own image.

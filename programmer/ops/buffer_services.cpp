@@ -44,6 +44,8 @@ void BufferServices::SelectBufferKind() {
   const DeviceTypeRecord* device = ops_.CurrentDevice();
   const int32_t link = commands_.State().LinkKind;
   if (device && device->bufferKind == 1) {
+    // The programmer keeps the card mapped until told otherwise.
+    if (ops_.BufferMapTold == ProgrammerBufferMap::Card) MapInternal();
     ops_.BufferKind = {1, 1};
     ops_.BufferSizeKB = kInternalBufferSizeKB;
   } else if (link == kLinkLpt || link == kLinkUsb || !device) {
@@ -54,13 +56,16 @@ void BufferServices::SelectBufferKind() {
     ops_.BufferSizeKB = kDefaultBufferSizeKB;
     const uint8_t probe = ProbeSramCard();
     if ((probe & 0x03) != 0) {
-      commands_.MapInternalBuffer();
+      MapInternal();
       ops_.BufferKind = {0, 0};
       ops_.BufferSizeKB = kDefaultBufferSizeKB;
     } else {
       if (probe & 0x04)
         platform::Messages().Show({"SRAM card is in write protect mode \n Please change to Write Protect Disable mode",
                                    "SRAM CARD Status", platform::Buttons::Ok, platform::Icon::Error});
+      // Even when the command did not go out whole the programmer may have
+      // taken it: the next internal-buffer device says internal again.
+      ops_.BufferMapTold = ProgrammerBufferMap::Card;
       commands_.MapSramCard();
       ops_.BufferKind = {1, 0};
     }
@@ -68,6 +73,10 @@ void BufferServices::SelectBufferKind() {
   Panel(PanelField::BufferStatus, BufferKindText(ops_.BufferKind));
   Panel(PanelField::BufferSize, std::to_string(ops_.BufferSizeKB) + "K");
   ops_.BufferSizeBytes = ops_.BufferSizeKB * 1024;
+}
+
+void BufferServices::MapInternal() {
+  if (commands_.MapInternalBuffer() == 0) ops_.BufferMapTold = ProgrammerBufferMap::Internal;
 }
 
 uint8_t BufferServices::ProbeSramCard() {

@@ -14,6 +14,9 @@
 // - The SRAM probe takes a size or status reply that does not come as a
 //   failed probe (5: PC memory), as it takes a missing version byte.
 // - The hourglass cursor is the front end's to show around these calls.
+// - A device of the internal buffer maps the programmer's internal RAM again
+//   when the programmer was last told the card (BufferMapTold), so that a
+//   move from a card device does not leave the operations on the card.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +65,8 @@ private:
   void Panel(PanelField field, const std::string& text) {
     if (panel_) panel_->SetPanelText(field, text);
   }
+  // MapInternalBuffer, remembered in BufferMapTold once it went out.
+  void MapInternal();
   // The last byte of the buffer in use.
   uint32_t LastBufferByte() const;
   TargetZone Zone() const { return TargetZoneOf(ops_); }

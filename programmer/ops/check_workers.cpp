@@ -69,7 +69,14 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
   if (e.Open(OP_VERIFY_STREAM, kind != StreamLink::Com) != 0) return 1;
   if (kind == StreamLink::Com) {
     e.Link().SendByte(0xFF);
-    e.Link().ReceiveByte(check_wait::kVerifyMarker);
+    // The answer's value is not looked at, but it must come: one that came
+    // late would be read as a block or the final status.
+    if (!(e.Link().ReceiveByte(check_wait::kVerifyMarker) & 0x100)) {
+      st.ErrorAddress = ops.DeviceStart;
+      e.DrawCounter(dc, st.ErrorAddress);
+      e.Link().MarkSpoiled();
+      return 1;
+    }
   }
   StartAddressProgress(e, dialog);
   const uint32_t mark = ExchangeMask(kind);
@@ -169,7 +176,9 @@ int VerifyBlockOp(OperationEngine& e, uint8_t block) {
 }
 
 int BlankCheckDevice(OperationEngine& e, ProgressTarget* dialog, CounterField* dc) {
-  return e.RunFrame(Steps("Blank checking now!", true), dialog, [&] { return BlankCheckPages(e, dialog, dc); });
+  FrameSteps s = Steps("Blank checking now!", true);
+  s.zone = FrameSteps::Zone::Order;  // no buffer
+  return e.RunFrame(s, dialog, [&] { return BlankCheckPages(e, dialog, dc); });
 }
 
 int VerifyDevice(OperationEngine& e, ProgressTarget* dialog, CounterField* dc) {
@@ -186,7 +195,7 @@ int BlankCheckBlock(OperationEngine& e, ProgressTarget* dialog, uint8_t block) {
 }
 
 int VerifyBlock(OperationEngine& e, ProgressTarget* dialog, uint8_t block) {
-  return e.RunFrame(BlockSteps("Verifying now!", FrameSteps::Zone::Full), dialog,
+  return e.RunFrame(BlockSteps("Verifying now!", FrameSteps::Zone::Order), dialog,
                     [&] { return VerifyBlockOp(e, block); });
 }
 

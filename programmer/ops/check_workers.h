@@ -16,6 +16,8 @@
 //   leave the programmer reading the handshake as an operation.
 // - A stream worker refuses a Target Zone that is inverted or that PcBuffer
 //   does not hold, before the operate command.
+// - The COM verify stream ends at once with 1 when the answer to its 0xFF
+//   does not come, as it does for a block status that does not come.
 // - The margin verify writes the levels of the profile's row (bytes 0, 2, 4,
 //   then 1, 3, 5) and stops at the first failed verify; a profile outside
 //   the table is refused.

@@ -213,13 +213,18 @@ uint16_t ProgramClockMode(OperationEngine& e) {
 int VerifyClockMode(OperationEngine& e) {
   FrameSteps s = Short("Verifying clock mode now!", true);
   s.resetProgress = false;
-  return e.RunFrame(s, nullptr, [&] {
+  // Stays "no reply" unless the first reply byte comes: a frame that stops
+  // before asking says nothing about the fuse either.
+  int mode = kClockModeNoReply;
+  e.RunFrame(s, nullptr, [&] {
     if (e.Open(OP_VERIFY_CLOCK_MODE, true) != 0) return 1;
     const uint16_t first = e.Link().ReceiveByte(device_wait::kClockMode);
     e.Link().ReceiveByte(device_wait::kClockMode);
     e.Prog().ResetProgress();
-    return first != 0 && (first & 0xFF) == 0x80 ? 0 : 1;
+    if (first != 0) mode = (first & 0xFF) == 0x80 ? kClockModeSet : kClockModeNotSet;
+    return mode == kClockModeSet ? 0 : 1;
   });
+  return mode;
 }
 
 int ProgramEncrOp(OperationEngine& e) {

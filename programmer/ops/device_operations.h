@@ -17,6 +17,8 @@
 //   the bits stay 0 without a reply, as callers expect, but the reading is
 //   marked unanswered so the dialog can say so rather than show "unlocked".
 // - ProgramLockBit refuses a bit number above 5 before anything is sent.
+// - VerifyClockMode tells a fuse that is not set from one it could not read
+//   (kClockModeNoReply), so a dead link never reads as the other mode.
 // - Every dispatcher refuses an inverted Target Zone (the engine's frame).
 #pragma once
 
@@ -81,7 +83,12 @@ int CheckIdCodes(OperationEngine& e, CounterField* dc);
 bool IdCodesMatch(const DeviceTypeRecord& device, const std::array<uint8_t, 4>& codes);
 
 // Clock mode. ProgramClockMode returns the raw reply (0x100 + byte, or 0;
-// 1 when the frame stopped first); VerifyClockMode 0 when it is set.
+// 1 when the frame stopped first); VerifyClockMode one of the results below.
+inline constexpr int kClockModeSet = 0;  // the first reply is 0x80
+inline constexpr int kClockModeNotSet = 1;  // any other first reply
+// No first reply, or the frame stopped before asking (pack check, driver,
+// Target Zone): the fuse is unknown, a failure and not a mode.
+inline constexpr int kClockModeNoReply = 2;
 uint16_t ProgramClockMode(OperationEngine& e);
 int VerifyClockMode(OperationEngine& e);
 

@@ -12,10 +12,18 @@
 // ends, and the only user input it sees is ESC, polled from the key state.
 //
 // Choices where the program's own rules are silent:
-// - Every operation first checks the Target Zone: an end below its start, a
-//   ByteSelect other than 1, 2 or 4, or a range that the buffer in use does
-//   not hold, is refused after the pack check and before anything else is
-//   sent, with a message and LinkStatus kStatusRefused (CheckTargetZone).
+// - Every operation first checks as much of the Target Zone as it uses,
+//   after the pack check and before anything else is sent; a refusal shows
+//   a message and sets LinkStatus kStatusRefused. The rule:
+//   - program, read and verify of the Target Zone move bytes between the
+//     device and the buffer: they refuse an end below its start, a
+//     ByteSelect other than 1, 2 or 4, and a range that the buffer in use
+//     does not hold (Zone::Full, CheckTargetZone);
+//   - the operations that use no buffer (blank check, every block
+//     operation, erase, lock bits, ID codes, clock mode, the encryption
+//     table) refuse only an end below its start (Zone::Order);
+//   - compare checks the order in the frame, and its workers the buffers
+//     they compare.
 // - An operation sees only the ESC pressed while it runs: its start drops a
 //   press latched before (OperationScope). ESC once seen stays down for the
 //   rest of the operation (EscDown), so a worker whose protocol goes on after
@@ -115,8 +123,9 @@ struct FrameSteps {
   bool fullProgress = true;  // ProgressCount := ProgressTotal and shown after
   bool fix43 = false;  // driverId 0x43: ErrorAddress := 0xFFFF after
   bool resetAfter = false;  // ResetProgress once more at the end
-  // Refuse an unsound Target Zone: Full checks order and buffer bounds,
-  // Order only the order (operations that name a block, not the range).
+  // Refuse an unsound Target Zone, by what the operation uses (the rule at
+  // the top): Full checks order, ByteSelect and buffer bounds, Order only
+  // the order.
   enum class Zone { None, Order, Full } zone = Zone::Full;
 };
 

@@ -23,6 +23,10 @@ struct BufferKindFlags {
   bool IsSramCard() const { return inProgrammer != 0 && internal == 0; }
 };
 
+// Where the programmer was last told its buffer is ('h'): nothing said yet
+// (its own power-up choice, the internal RAM), the internal RAM or the card.
+enum class ProgrammerBufferMap { Untold, Internal, Card };
+
 inline constexpr uint32_t kDefaultBufferSizeKB = 1024;
 inline constexpr uint32_t kInternalBufferSizeKB = 128;
 inline constexpr std::size_t kEncrBufferSize = 2048;
@@ -86,6 +90,7 @@ struct OpsState {
   uint32_t BufferSizeKB = kDefaultBufferSizeKB;
   uint32_t BufferSizeBytes = kDefaultBufferSizeKB * 1024;
   uint32_t BufferChecksumValue = 0;
+  ProgrammerBufferMap BufferMapTold = ProgrammerBufferMap::Untold;
   // Allocated once at start-up (AllocatePcBuffer); its size never changes
   // after, whatever BufferSizeKB says later: every index is bounded by it.
   std::vector<uint8_t> PcBuffer;

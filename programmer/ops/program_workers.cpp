@@ -1,5 +1,6 @@
 #include "programmer/ops/program_workers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "programmer/ops/worker_steps.h"
@@ -59,8 +60,15 @@ int ProgramFromBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* 
     failed = true;
     if (e.ReadErrorAddress(st.ErrorAddress) != 0) return 1;
   }
+  // A programmer that counts addresses in 16 bits for a device larger than
+  // its internal buffer may leave register 24 at 0: bits 16 and 17 come from
+  // the page the run reached (for a zone from 0, the page counter's bits 8
+  // and 9). An OR keeps an address whose register 24 was filled.
   const DeviceTypeRecord* device = ops.CurrentDevice();
-  if (device && device->bufferKind == 0) st.ErrorAddress += (acknowledged & 0x300) << 8;
+  if (device && device->bufferKind == 0) {
+    const uint32_t reached = pages == 0 ? ops.DeviceStart : e.PageAddress(std::min(acknowledged, pages - 1));
+    st.ErrorAddress |= reached & 0x30000;
+  }
   if (!failed) st.ErrorAddress = ops.DeviceEnd;
   e.DrawCounter(dc, st.ErrorAddress);
   return failed ? 1 : 0;
@@ -76,8 +84,10 @@ int ProgramFromBufferPasses(OperationEngine& e, ProgressTarget* dialog, CounterF
   if (e.Open(code, true) != 0) return 1;
   bool failed = false, aborted = false;
   for (int pass = 1;; ++pass) {
+    // The replies whose value is not looked at must still come: a byte that
+    // comes late would be taken for the next one (a pass status of 0).
     link.SendByte(0);
-    link.ReceiveByte(program_wait::kFinal);
+    if (!(link.ReceiveByte(program_wait::kFinal) & 0x100)) failed = true;
     e.DrawCounter(dc, ops.DeviceStart);
     const uint32_t pages = e.SmallPageCount();
     st.ProgressCount = 0;
@@ -102,7 +112,9 @@ int ProgramFromBufferPasses(OperationEngine& e, ProgressTarget* dialog, CounterF
     }
     if (aborted) break;
     link.SendByte(0);
-    const uint8_t status = static_cast<uint8_t>(link.ReceiveByte(program_wait::kPassStatus));
+    const uint16_t reply = link.ReceiveByte(program_wait::kPassStatus);
+    if (!(reply & 0x100)) failed = true;  // ends the passes as a status 0 does, failed
+    const uint8_t status = static_cast<uint8_t>(reply);
     if (status == 0 || status == 2) {
       link.SendByte(1);
       break;
@@ -130,7 +142,10 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
     link.ReceiveByte(program_wait::kPage);
     const char* maker = ManufacturerName(ops.SelectedMfr);
     if (maker && std::strcmp(maker, "HYNIX") == 0 && ops.SelectedType[ops.SelectedMfr] == 23) {
+      // A read that fails after ESC must not hide the abort from the dialog.
+      const int32_t status = st.LinkStatus;
       e.ReadErrorAddress(st.ErrorAddress);
+      if (status == kStatusAborted) st.LinkStatus = status;
     }
     if (st.LinkStatus == kStatusAborted) link.MarkSpoiled();
     return 1;

@@ -13,6 +13,14 @@
 // programmer's status byte. The caller (a dispatcher) has checked the Target
 // Zone and the buffer bounds; each checks them again (Admissible), so a
 // worker run on its own never indexes past a buffer either.
+//
+// ProgramFromBufferPasses fails a run whose pass opening or pass status does
+// not come (the exchange goes on as it would), so that a late byte is never
+// taken for a pass status of 0.
+//
+// ProgramFromBuffer for a device larger than the internal buffer ORs bits 16
+// and 17 of the page it reached into the programmer's error address, so the
+// address is right whether the programmer fills register 24 or leaves it 0.
 #pragma once
 
 #include <cstdint>

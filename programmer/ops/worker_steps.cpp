@@ -31,10 +31,7 @@ uint32_t StartPages(OperationEngine& e, CounterField* dc) {
 }
 
 bool StreamOut::Put(uint32_t address, uint8_t byte) {
-  if (kind_ != StreamLink::Usb) {
-    e_.Link().SendByte(byte);
-    return true;
-  }
+  if (kind_ != StreamLink::Usb) return e_.Link().SendByte(byte) == 1;
   block_[held_++] = byte;
   if ((address & 0xFF) != 0xFF && address != e_.Ops().DeviceEnd) return true;
   const int r = e_.Link().WriteBlock(block_.data(), held_);
@@ -78,7 +75,11 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
       continue;
     }
     if (kind == StreamLink::Lpt) {
-      link.SendByte(0);
+      // A request that does not go out ends the stream: the next would not either.
+      if (!link.SendByte(0)) {
+        end.failed = true;
+        break;
+      }
       const uint16_t r = link.ReceiveByte(wait);
       if (r & 0x100)
         take(a, static_cast<uint8_t>(r));

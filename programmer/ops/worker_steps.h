@@ -40,7 +40,9 @@ uint32_t StartPages(OperationEngine& e, CounterField* dc);
 class StreamOut {
 public:
   StreamOut(OperationEngine& e, StreamLink kind) : e_(e), kind_(kind) {}
-  // False when a USB block write failed.
+  // False when a byte (a USB block) could not be sent: the stream ends
+  // there, since a link that refuses one byte refuses the next after the
+  // same wait.
   bool Put(uint32_t address, uint8_t byte);
 
 private:
@@ -64,7 +66,8 @@ struct StreamInEnd {
 // before each; a missing reply sends the abort byte, marks the link spoiled
 // and leaves ErrorAddress at the address (ended). LPT asks for each byte and
 // after every 256 addresses polls ESC and sends 1 on abort or failure, else
-// 0 and takes the reply. USB reads blocks up to each 256-address boundary and
+// 0 and takes the reply; a request that cannot be sent ends the stream
+// failed. USB reads blocks up to each 256-address boundary and
 // exchanges after every 64 KB. `wait` is the reply wait.
 StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, StreamLink kind, uint32_t wait,
                      const std::function<void(uint32_t address, uint8_t byte)>& take);

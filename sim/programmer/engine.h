@@ -46,7 +46,8 @@
 //    The Target Zone is registers 8/9/23 (device start), 12/13/25 (buffer
 //    address) and 16/17/27 (three-level count). Operations write the address
 //    they stopped at into 10/11/24; 'S' (operation) writes the ID into 22, 31,
-//    86, 87; 'G' (operation) the serial fuse into 2; 'O' (operation) the
+//    86, 87; 'G' (operation) the serial fuse into 2 (bit 0 set after 'D',
+//    disabled; clear after 's', enabled); 'O' (operation) the
 //    configuration bytes into 95-98; 'W' (operation) programs 95-98.
 //  - Buffers: 'D', 'U', 'u', 'S' (checksum) and 'v' (fill) work on the 128 KB
 //    internal buffer; 'g' on the SRAM card; the operations on whichever 'h'

@@ -220,7 +220,7 @@ Task<void> Engine::Operate() {
       break;
     case 's':
     case 'D':
-      chip_.SetSerialFuse(base == 's' ? 1 : 0);
+      chip_.SetSerialFuse(base == 'D' ? 0x01 : 0x00);  // bit 0 set: serial programming disabled
       Spend(Micros{p.fuseProgramMs} * 1000);
       Note(base == 's' ? "serial programming enabled" : "serial programming disabled");
       Send(kStatusOk);

@@ -160,7 +160,14 @@ void ClockModeDialog::Read() {
   Succeed(1, "Read ok");
   if (ClockKind()) {
     Cmd().BeginOperation();
-    const bool set = VerifyClockMode(engine_) == 0;
+    const int mode = VerifyClockMode(engine_);
+    if (mode == kClockModeNoReply) {
+      // Unread is not "the other mode": the box and the flag stay as they are.
+      Fail(2, "Read error !");
+      ShowBytes(row_.bindings, Bytes(), Ctl(), use::kRead);
+      return;
+    }
+    const bool set = mode == kClockModeSet;
     if (TwelveClock())
       Draw(2, set ? "It is 12-clk " : "It is 6-clk ");
     else if (row_.edc)

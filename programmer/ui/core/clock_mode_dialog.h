@@ -9,6 +9,10 @@
 //   0, is "Program error" (with the error beep) and nothing is verified.
 // - A Program whose bytes did not reach the programmer's registers programs
 //   nothing and says "Program error".
+// - A Read whose clock-mode check gets no answer says "Read error !" (with
+//   the error beep) on the clock-mode line and leaves the box, the flag and
+//   the EDC Program button as they were, rather than reporting the other
+//   mode.
 #pragma once
 
 #include <span>

@@ -1,7 +1,7 @@
 // The data file last loaded or saved and the load settings of the format
-// dialog. FileStart and FileEnd live with the ranges in OpsState, since the
-// device selection sets them. The application owns one; job files read and
-// write it too.
+// dialog, and the table file last loaded. FileStart and FileEnd live with the
+// ranges in OpsState, since the device selection sets them. The application
+// owns one; job files read and write it too.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,8 @@ struct DataFileSettings {
   uint32_t FileFormat = kFormatBinary;
   uint32_t UnusedByteMode = kFillDontCare;
   uint32_t LoadBufferStart = 0;
+  // The encryption table or EEPROM data file last loaded; "None" when none was.
+  std::string EncrFileName = "None";
 };
 
 }  // namespace zolvek

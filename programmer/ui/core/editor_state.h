@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "programmer/ui/core/search_state.h"
+
 namespace zolvek {
 
 // The view that Exit stores for the next opening.
@@ -24,6 +26,8 @@ struct EditorState {
   uint32_t EditorJumpAddress = 0;
   // The fill byte (its low byte is used).
   uint16_t FillValue = 0xFFFF;
+  // The searches' text and the hits they remember.
+  SearchState Search;
 };
 
 }  // namespace zolvek

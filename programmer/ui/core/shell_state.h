@@ -10,11 +10,18 @@
 
 #include "programmer/ui/core/data_file_settings.h"
 #include "programmer/ui/core/editor_state.h"
+#include "programmer/ui/core/encr_window_state.h"
 
 namespace zolvek {
 
 // The COM ports' I/O addresses, shown beside their names.
 inline constexpr std::array<uint16_t, 4> ComBaseTable{0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+// The two words that only job files write and read back.
+struct JobSpareWords {
+  uint16_t JobSpareWord1 = 1;
+  uint16_t JobSpareWord2 = 7;
+};
 
 struct ShellState {
   // The "Enable Job Function" check mark: 1 makes start-up ask for a job.
@@ -37,8 +44,11 @@ struct ShellState {
   std::string Title;
   // The data file last loaded and its load settings.
   DataFileSettings Files;
+  JobSpareWords Spare;
   // What the buffer editor and its dialogs keep between openings.
   EditorState Editor;
+  // The table window's view and place.
+  EncrWindowState Encr;
 };
 
 }  // namespace zolvek

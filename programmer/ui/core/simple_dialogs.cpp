@@ -37,7 +37,11 @@ void ReadDialog::DoRun() {
   }
   if (const DeviceTypeRecord* device = Device(); device && device->configKind != 0) {
     const int read = ConfigTransfers(Cmd()).ReadDeviceConfig(*device, Ops().CurFamily, Ops().ConfigBytes);
-    if (device->configKind == kClockModeConfig && read == 0) Ops().ClockModeFlag = VerifyClockMode(e_) == 0 ? 1 : 0;
+    if (device->configKind == kClockModeConfig && read == 0) {
+      const int mode = VerifyClockMode(e_);
+      if (mode == kClockModeNoReply) return Failed();
+      Ops().ClockModeFlag = mode == kClockModeSet ? 1 : 0;
+    }
   }
 
   if (e_.ReadDevice(nullptr, &counter_) != 0) {

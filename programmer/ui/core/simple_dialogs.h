@@ -10,6 +10,8 @@
 // - A lock-bit read without a reply, or a register command that cannot be
 //   sent, ends the read with "Read Error !": the programmer would otherwise
 //   be told lock bits that were never read.
+// - A clock-mode check without an answer ends the read the same way and
+//   leaves ClockModeFlag as it was: unread is not "the other mode".
 #pragma once
 
 #include "programmer/ui/core/operation_dialog.h"

@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "programmer/link/connection.h"
 #include "programmer/link/downloads.h"
+#include "programmer/ui/core/job_commands.h"
 #include "programmer/ui/core/settings_file.h"
 #include "programmer/ui/core/shell_texts.h"
 
@@ -77,7 +78,7 @@ void StartUp::RunJobSteps() {
   ShellState& shell = p_.shell;
   const bool usable = !shell.Quitting && p_.link.Offline == 0;
   if (!shell.CommandLine.empty()) {
-    const bool exists = std::ifstream(shell.ProgramDir + shell.CommandLine).good();
+    const bool exists = std::ifstream(JobPathOf(shell.ProgramDir, shell.CommandLine)).good();
     if (exists && usable && p_.dialogs.Open(Dialog::StartJobFile)) shell.JobRan = true;
   }
   if (usable && shell.JobEnabled != 0 && !shell.JobRan && p_.dialogs.Open(Dialog::StartJobAsk)) shell.JobRan = true;

@@ -9,17 +9,21 @@
 #include "programmer/ui/core/shell.h"
 #include "programmer/ui/core/buffer_file_commands.h"
 #include "programmer/ui/core/shell_texts.h"
+#include "programmer/ui/core/job_commands.h"
 #include "programmer/ui/qt/about_box.h"
+#include "programmer/ui/qt/auto_box.h"
 #include "programmer/ui/qt/compare_box.h"
 #include "programmer/ui/qt/config_dialogs.h"
 #include "programmer/ui/qt/device_box.h"
 #include "programmer/ui/qt/device_dialog.h"
 #include "programmer/ui/qt/editor_window.h"
+#include "programmer/ui/qt/encr_window.h"
 #include "programmer/ui/qt/erase_box.h"
 #include "programmer/ui/qt/io_def_box.h"
 #include "programmer/ui/qt/lock_boxes.h"
 #include "programmer/ui/qt/main_wnd.h"
 #include "programmer/ui/qt/program_box.h"
+#include "programmer/ui/qt/qt_job_host.h"
 #include "programmer/ui/qt/range_dialog.h"
 #include "programmer/ui/qt/signature_box.h"
 #include "programmer/ui/qt/simple_box.h"
@@ -129,6 +133,51 @@ bool OpenSaveFile(DialogContext& c, Dialog) {
   return true;
 }
 
+AutoBoxParts AutoParts(DialogContext& c) {
+  Shell& s = c.shell;
+  return {s.Engine(), s.Transfers(), [&s] { return s.Hook().Busy(); }};
+}
+
+void RunAuto(DialogContext& c, AutoProcedure procedure) { RunAutoDialog(procedure, AutoParts(c), &c.main); }
+
+bool OpenAutoBox(DialogContext& c, Dialog dialog) {
+  RunAuto(c, dialog == Dialog::AutoBoxConfig  ? AutoProcedure::Config
+             : dialog == Dialog::AutoBoxBlock ? AutoProcedure::Block
+                                              : AutoProcedure::General);
+  return true;
+}
+
+JobFileParts JobParts(DialogContext& c) {
+  Shell& s = c.shell;
+  return {s.Ops(), s.State().Files, s.State().Spare, s.Cmd(), s.Transfers(), s.Buffers(), s.Prog()};
+}
+
+QtJobHost JobHost(DialogContext& c) {
+  return QtJobHost(&c.main, c.main.Panel() ? &c.shell.Panel() : nullptr, c.shell.Images(),
+                   [&c](AutoProcedure procedure) { RunAuto(c, procedure); });
+}
+
+bool OpenLoadJob(DialogContext& c, Dialog) {
+  QtJobHost host = JobHost(c);
+  return LoadJobFile(JobParts(c), host) == 1;
+}
+
+bool OpenSaveJob(DialogContext& c, Dialog) {
+  QtJobHost host = JobHost(c);
+  return SaveJobFile(JobParts(c), host) == 1;
+}
+
+bool OpenStartJobFile(DialogContext& c, Dialog) {
+  QtJobHost host = JobHost(c);
+  const ShellState& s = c.shell.State();
+  return RunJobFile(JobParts(c), host, JobPathOf(s.ProgramDir, s.CommandLine));
+}
+
+bool OpenStartJobAsk(DialogContext& c, Dialog) {
+  QtJobHost host = JobHost(c);
+  return RunAskedJob(JobParts(c), host);
+}
+
 bool OpenMfrTypeBox(DialogContext& c, Dialog) {
   SetUpHost host(c);
   return RunDeviceDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
@@ -189,6 +238,12 @@ bool OpenEditor(DialogContext& c, Dialog) {
   return true;
 }
 
+bool OpenEncrWindow(DialogContext& c, Dialog) {
+  Shell& s = c.shell;
+  const EncrTableParts parts{s.Ops(), s.State().Files, s.State().Encr, s.Cmd(), s.Engine(), s.Buffers()};
+  return RunEncrWindow(parts, c.main);
+}
+
 struct DialogRoute {
   Dialog dialog;
   DialogOpener open;
@@ -198,8 +253,8 @@ struct DialogRoute {
 constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::LoadFile, OpenLoadFile},
     {Dialog::SaveFile, OpenSaveFile},
-    {Dialog::LoadJob, NotBuiltYet},
-    {Dialog::SaveJob, NotBuiltYet},
+    {Dialog::LoadJob, OpenLoadJob},
+    {Dialog::SaveJob, OpenSaveJob},
     {Dialog::Editor, OpenEditor},
     {Dialog::MfrTypeBox, OpenMfrTypeBox},
     {Dialog::ReadBox, OpenReadBox},
@@ -211,11 +266,11 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::CompareBox, OpenCompareBox},
     {Dialog::LockBitBox, OpenLockBitBox},
     {Dialog::MultiLockBit, OpenMultiLockBit},
-    {Dialog::EncrWindow, NotBuiltYet},
+    {Dialog::EncrWindow, OpenEncrWindow},
     {Dialog::Config, OpenConfig},
-    {Dialog::AutoBox, NotBuiltYet},
-    {Dialog::AutoBoxConfig, NotBuiltYet},
-    {Dialog::AutoBoxBlock, NotBuiltYet},
+    {Dialog::AutoBox, OpenAutoBox},
+    {Dialog::AutoBoxConfig, OpenAutoBox},
+    {Dialog::AutoBoxBlock, OpenAutoBox},
     {Dialog::IoDefBox, OpenIoDefBox},
     {Dialog::EditStruct, OpenEditStruct},
     {Dialog::AboutBox, OpenAboutBox},
@@ -223,8 +278,8 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::LockBitStatus, OpenLockBitStatus},
     {Dialog::LockBitSbStatus, OpenLockBitSbStatus},
     {Dialog::SignatureBox, OpenSignatureBox},
-    {Dialog::StartJobFile, NotBuiltYet},
-    {Dialog::StartJobAsk, NotBuiltYet},
+    {Dialog::StartJobFile, OpenStartJobFile},
+    {Dialog::StartJobAsk, OpenStartJobAsk},
 };
 
 constexpr bool EveryDialogInOrder() {

@@ -8,7 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "platform/messages.h"
+#include "programmer/ui/qt/buffer_tool_dialogs.h"
 #include "programmer/ui/qt/number_filters.h"
 
 namespace zolvek {
@@ -151,8 +151,9 @@ namespace {
 
 using Opener = void (*)(EditorDialog, const EditorParts&, QWidget*);
 
-void NotBuiltYet(EditorDialog, const EditorParts&, QWidget*) {
-  platform::Messages().Show({"Not built yet.", "Editor", platform::Buttons::Ok, platform::Icon::Information});
+// The searches and the dumps (buffer_tool_dialogs.h).
+void OpenTool(EditorDialog dialog, const EditorParts& parts, QWidget* editor) {
+  RunEditorToolDialog(dialog, parts, editor);
 }
 
 void OpenFill(EditorDialog, const EditorParts& parts, QWidget* editor) {
@@ -191,10 +192,10 @@ constexpr Route kRoutes[] = {
     {EditorDialog::ByteSwap, OpenSwap},
     {EditorDialog::NibbleSwap, OpenSwap},
     {EditorDialog::CalcSum, OpenSwap},
-    {EditorDialog::AsciiSearch, NotBuiltYet},
-    {EditorDialog::BinarySearch, NotBuiltYet},
-    {EditorDialog::DumpToPrinter, NotBuiltYet},
-    {EditorDialog::DumpToFile, NotBuiltYet},
+    {EditorDialog::AsciiSearch, OpenTool},
+    {EditorDialog::BinarySearch, OpenTool},
+    {EditorDialog::DumpToPrinter, OpenTool},
+    {EditorDialog::DumpToFile, OpenTool},
 };
 
 constexpr bool EveryDialogInOrder() {

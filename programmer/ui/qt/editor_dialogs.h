@@ -5,9 +5,8 @@
 // 1002 the progress bar. OK closes only when the logic accepted.
 //
 // RunEditorDialog is the editor menu's one way in: one entry per
-// EditorDialog, each opening its dialog modal over the editor. The search
-// and dump dialogs take their entries in editor_dialogs.cpp when they are
-// built; until then their entry says so in a plain box.
+// EditorDialog, each opening its dialog modal over the editor; the search
+// and dump dialogs are buffer_tool_dialogs.h's.
 #pragma once
 
 #include <QDialog>

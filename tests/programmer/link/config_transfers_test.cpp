@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "programmer/link/count_encoding.h"
 #include "sim/programmer/counts.h"
 #include "sim/programmer/faults.h"
@@ -117,6 +119,57 @@ TEST_P(Config, AConfigurationWriteThatIsNotAnsweredIsAFailure) {
   EXPECT_EQ(state_.LinkStatus, kStatusNoPrompt);
 }
 
+TEST_P(Config, ARegisterThatDoesNotAnswerFailsTheReadAndLeavesTheCallersBytes) {
+  Engine([](sim::programmer::Engine& e) {
+    e.GetChip().Config() = {0xC1, 0xC2, 0xC3, 0xC4};
+    e.GetChip().SetSerialFuse(0x00);
+  });
+  ASSERT_EQ(config_->WriteVoltages({100, 101, 102, 3}), 0);
+  Forget();
+  const std::array<uint8_t, 4> held{0x11, 0x22, 0x33, 0x44};
+  const std::array<uint32_t, 4> heldVolts{75, 76, 77, 7};
+  const uint8_t heldFuse = 0xAA;
+  std::array<uint8_t, 4> bytes = held;
+  std::array<uint32_t, 4> volts = heldVolts;
+  uint8_t fuse = heldFuse;
+  struct Case {
+    const char* what;
+    const char* fault;  // the last register read gets no reply
+    std::function<int()> read;
+    const char* letters;  // what went out: the same as a read that works
+  };
+  const Case cases[] = {
+      {"device configuration", "I@4#1:drop", [&] { return config_->ReadDeviceConfig(Device(1, 0x13), 0x13, bytes); },
+       "PIIII"},
+      {"configuration registers", "I@3#1:drop",
+       [&] { return config_->GetConfigRegisters(Device(1, 0x00), 0x00, bytes); }, "III"},
+      {"serial fuse", "I#1:drop", [&] { return config_->ReadSerialFuse(fuse); }, "BPI"},
+      {"voltages", "I@4#1:drop", [&] { return config_->ReadVoltages(volts); }, "IIII"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bytes = held;
+    volts = heldVolts;
+    fuse = heldFuse;
+    prog_->ClearFaults();
+    Silence(c.fault);
+    EXPECT_EQ(c.read(), 1);
+    EXPECT_EQ(TakenLetters(), c.letters);
+    EXPECT_EQ(state_.LinkStatus, kStatusOk);  // the prompts were answered
+    EXPECT_EQ(bytes, held);
+    EXPECT_EQ(volts, heldVolts);
+    EXPECT_EQ(fuse, heldFuse);
+  }
+  // The same reads with every reply: the programmer's values.
+  prog_->ClearFaults();
+  ASSERT_EQ(config_->ReadDeviceConfig(Device(1, 0x13), 0x13, bytes), 0);
+  EXPECT_EQ(bytes, (std::array<uint8_t, 4>{0xC1, 0xC2, 0xC3, 0xC4}));
+  ASSERT_EQ(config_->ReadSerialFuse(fuse), 0);
+  EXPECT_EQ(fuse, 0x00);
+  ASSERT_EQ(config_->ReadVoltages(volts), 0);
+  EXPECT_EQ(volts, (std::array<uint32_t, 4>{100, 101, 102, 3}));
+}
+
 TEST_P(Config, WholeDeviceRangeWritesItsRegistersInItsOwnOrder) {
   ASSERT_EQ(commands_->SetWholeDeviceRange(0x21000), 0);
   auto r = Taken();
@@ -152,13 +205,14 @@ TEST_P(Config, FusesSerialProgrammingVoltagesAndVerifyLevels) {
   EXPECT_EQ(r[1].in, Bytes{'W'});
   Engine([](sim::programmer::Engine& e) { EXPECT_EQ(e.GetChip().Config()[3], 0x73); });
 
+  // The fuse reads back with bit 0 set for Disable, clear for Enable.
   uint8_t fuse = 0xAA;
   EXPECT_EQ(config_->EnableSerialProgramming(), 0);
   ASSERT_EQ(config_->ReadSerialFuse(fuse), 0);
-  EXPECT_EQ(fuse, 1);
+  EXPECT_EQ(fuse & 0x01, 0);
   EXPECT_EQ(config_->DisableSerialProgramming(), 0);
   ASSERT_EQ(config_->ReadSerialFuse(fuse), 0);
-  EXPECT_EQ(fuse, 0);
+  EXPECT_EQ(fuse & 0x01, 1);
   r = Taken();
   ASSERT_EQ(r.size(), 10u);
   EXPECT_EQ(r[1].in, Bytes{'s'});

@@ -131,8 +131,27 @@ TEST_P(DownloadsEveryLink, ADroppedEchoFailsWithinItsBound) {
   EXPECT_LT(Now() - start, 3000u);
   EXPECT_EQ(state_.NoMonitor, 1);
   const std::string name = GetParam() == kLinkCom ? "MON08E.BIN" : "MON08P.BIN";
-  EXPECT_EQ(shown_.LastText(), "Load " + name + " error!");
+  // A missing echo fails the echo compare as a wrong one does (COM, LPT).
+  if (GetParam() == kLinkUsb)
+    EXPECT_EQ(shown_.Texts(), std::vector<std::string>{"Load " + name + " error!"});
+  else
+    EXPECT_EQ(shown_.Texts(), (std::vector<std::string>{"Error!", "Load " + name + " error!"}));
   ExpectScriptDone();
+}
+
+TEST_P(DownloadsEveryLink, AByteThatCannotBeSentIsALinkFailureNotAnEchoError) {
+  const std::string name = GetParam() == kLinkCom ? "MON08E.BIN" : "MON08P.BIN";
+  const Bytes mon = Pattern(300, 5);
+  WriteMonitor(name, mon);
+  dev_.Command('l', {0, 0xF0, 44, 2});
+  if (GetParam() == kLinkUsb)
+    dev_.Expect(Bytes(mon.begin(), mon.begin() + 256)).Reply(Bytes(mon.begin(), mon.begin() + 256));
+  else
+    dev_.Echo(Bytes(mon.begin(), mon.begin() + 10));
+  dev_.StopTaking();
+  EXPECT_EQ(LoadMonitor(*commands_, dir_.path()), 1);
+  EXPECT_EQ(state_.NoMonitor, 1);
+  EXPECT_EQ(shown_.Texts(), std::vector<std::string>{"Load " + name + " error!"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DownloadsEveryLink, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), LinkName);

@@ -217,6 +217,45 @@ TEST_P(Services, TheCardProbeOnCom) {
   }
 }
 
+TEST_P(Services, AnInternalBufferDeviceAfterACardDeviceMapsTheInternalBufferAgain) {
+  if (GetParam() != kLinkCom) GTEST_SKIP() << "the card is used on COM only";
+  const std::pair<uint32_t, uint32_t> internal{1, 2};  // 8752: 8 KB, plain page programming
+  const DeviceTypeRecord* small = FindDeviceType(internal.first, internal.second);
+  sim::programmer::EngineConfig config;
+  config.sramCardKB = 2048;
+  config.chip.size = small->size;
+  config.chip.family = static_cast<uint8_t>(small->family);
+  config.chip.driverId = static_cast<uint8_t>(small->driverId);
+  Make(config);
+  Select(FindDevice(0, 0x21000));
+  services_->SelectBufferKind();
+  ASSERT_TRUE(rig_->ops_.BufferKind.IsSramCard());
+  ASSERT_EQ(small->bufferKind, 1u);
+  EXPECT_EQ(rig_->ops_.BufferMapTold, ProgrammerBufferMap::Card);
+
+  Select(internal);
+  services_->SelectBufferKind();
+  ASSERT_TRUE(rig_->ops_.BufferKind.IsInternal());
+  const auto h = rig_->Records('h');
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_EQ(h[0].in, (Bytes{0x58, 0xE6, 0x15}));
+  EXPECT_EQ(h[1].in, (Bytes{0x58, 0xF8, 0x15}));
+  EXPECT_EQ(rig_->ops_.BufferMapTold, ProgrammerBufferMap::Internal);
+
+  // The operations now take the internal buffer, not the card.
+  rig_->LoadDriver();
+  rig_->ops_.CurFamily = static_cast<uint32_t>(small->family);
+  rig_->ops_.CurDriverId = small->driverId;
+  for (uint32_t i = 0; i < 0x100; ++i) rig_->InternalBuffer()[i] = static_cast<uint8_t>(i ^ 0x5A);
+  rig_->SetZone(0, 0xFF);
+  ASSERT_EQ(rig_->engine_->ProgramDevice(nullptr, nullptr), 0);
+  for (uint32_t i = 0; i < 0x100; ++i) ASSERT_EQ(rig_->ChipMemory()[i], static_cast<uint8_t>(i ^ 0x5A)) << i;
+
+  // Told the internal buffer already: a further internal device sends no 'h'.
+  services_->SelectBufferKind();
+  EXPECT_EQ(rig_->Records('h').size(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Services, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
 
 }  // namespace

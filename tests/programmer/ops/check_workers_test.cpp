@@ -128,6 +128,16 @@ TEST_P(CheckWorkers, VerifyStreamMismatchReadsTheErrorAddress) {
   EXPECT_EQ(LastOperate().in, StreamIn(0x1F0, 0x2F0, 0x1F0));
 }
 
+TEST_P(CheckWorkers, ALateAnswerToTheComVerifyMarkerIsNotTakenForTheStatus) {
+  if (GetParam() != kLinkCom) GTEST_SKIP() << "the marker is COM's";
+  Pattern();
+  SetZone(0, 0x1F);
+  ops_.PcBuffer[0x10] ^= 0xFF;  // the device does not hold the buffer
+  prog_->AddFault(*sim::programmer::ParseFaultSpec("P#1:late:1500", nullptr));
+  EXPECT_EQ(VerifyDevice(*engine_, nullptr, &counter_), 1);
+  EXPECT_EQ(state_.ErrorAddress, 0u);
+}
+
 TEST_P(CheckWorkers, VerifyFromTheProgrammersBufferWithPagesAndAMismatch) {
   HoldBufferInProgrammer();
   Pattern();
@@ -198,6 +208,51 @@ TEST_P(CheckWorkers, BlockChecksPauseBeforeTheBlockNumber) {
   EXPECT_NE(BlankCheckBlockOp(*engine_, 0), 0);
   EXPECT_EQ(state_.ErrorAddress, 5u);
   EXPECT_EQ(Letters(), "BPPIII");
+}
+
+TEST_P(CheckWorkers, ChecksThatUseNoBufferRunWhateverTheBufferRangeOrByteSelect) {
+  sim::programmer::ChipParams chip;
+  chip.size = 0x2000;
+  chip.eraseKind = 2;
+  UseWithDriver(GetParam(), chip);
+  Pattern();
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"a buffer range past PcBuffer", [&] { ops_.BufferStart = static_cast<uint32_t>(ops_.PcBuffer.size()) - 0x20; }},
+      {"a buffer range past the internal buffer",
+       [&] {
+         HoldBufferInProgrammer();
+         ops_.BufferStart = 0x1FF01;
+       }},
+      {"a ByteSelect of 3", [&] { ops_.ByteSelect = 3; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ops_.BufferKind = {0, 0};
+    ops_.ByteSelect = 1;
+    SetZone(0, 0x1FFF);
+    Engine([](sim::programmer::Engine& e) { e.GetChip().Program(0x345, 0xFF); });
+    c.spoil();
+    // Blank check and block verify go ahead (the chip is not blank)...
+    EXPECT_EQ(BlankCheckDevice(*engine_, nullptr, &counter_), 1);
+    EXPECT_EQ(state_.LinkStatus, kStatusOk);
+    EXPECT_EQ(state_.ErrorAddress, 0u);
+    EXPECT_EQ(BlankCheckBlock(*engine_, nullptr, 0), 1);
+    EXPECT_EQ(state_.LinkStatus, kStatusOk);
+    VerifyBlock(*engine_, nullptr, 0);
+    EXPECT_EQ(state_.LinkStatus, kStatusOk);
+    EXPECT_EQ(Letters().substr(0, 12), "BPIIIBPIIIBP");  // the block verify may read its address too
+    EXPECT_TRUE(shown_.Shown().empty()) << shown_.LastText();
+    // ... the verify of the Target Zone, which reads the buffer, is refused.
+    prog_->Log().Clear();
+    EXPECT_EQ(VerifyDevice(*engine_, nullptr, &counter_), 1);
+    EXPECT_EQ(state_.LinkStatus, kStatusRefused);
+    EXPECT_EQ(Letters(), "B");
+    shown_.Clear();
+  }
 }
 
 TEST_P(CheckWorkers, MarginVerifyRunsBothSupplyLevelsAndStopsAtTheLowOne) {

@@ -128,13 +128,29 @@ TEST_P(DeviceOps, AnIdRegisterWithoutReplyFailsTheCheck) {
 }
 
 TEST_P(DeviceOps, ClockModeIsProgrammedAndVerified) {
-  EXPECT_EQ(VerifyClockMode(*engine_), 1);
+  EXPECT_EQ(VerifyClockMode(*engine_), kClockModeNotSet);
   EXPECT_EQ(LastOperate().in, Bytes{Code('t')});
   EXPECT_EQ(ProgramClockMode(*engine_), 0x100);
   EXPECT_EQ(LastOperate().in, Bytes{'x'});
-  EXPECT_EQ(VerifyClockMode(*engine_), 0);
+  EXPECT_EQ(VerifyClockMode(*engine_), kClockModeSet);
   EXPECT_EQ(LastOperate().out, (Bytes{0x80, 0}));
   EXPECT_EQ(ops_.OperationBusy, 0);
+}
+
+TEST_P(DeviceOps, AClockModeThatCannotBeAskedIsNeitherMode) {
+  ASSERT_EQ(ProgramClockMode(*engine_), 0x100);
+  // A programmer that does not answer its pack check, one gone quiet, and a
+  // pulled cable: the fuse is set, but nothing says so.
+  for (const char* fault : {"B:nopack", "*:silent", "*:cable"}) {
+    SCOPED_TRACE(fault);
+    prog_->ClearFaults();
+    prog_->AddFault(Fault(fault));
+    EXPECT_EQ(VerifyClockMode(*engine_), kClockModeNoReply);
+    EXPECT_EQ(ops_.OperationBusy, 0);
+    prog_->PlugCable();
+  }
+  prog_->ClearFaults();
+  EXPECT_EQ(VerifyClockMode(*engine_), kClockModeSet);
 }
 
 TEST_P(DeviceOps, EncryptionTableOfADeviceWithoutATableGoesAsTheEraseCode) {
@@ -151,7 +167,7 @@ TEST_P(DeviceOps, AnInvertedTargetZoneIsRefusedByEveryDispatcher) {
   EXPECT_EQ(EraseBlock(*engine_, &counter_, 0), 1);
   EXPECT_EQ(ProgramLockBit1(*engine_), 1);
   EXPECT_EQ(ProgramLockBit(*engine_, &counter_, 1), 1);
-  EXPECT_EQ(VerifyClockMode(*engine_), 1);
+  EXPECT_EQ(VerifyClockMode(*engine_), kClockModeNoReply);
   EXPECT_EQ(ProgramClockMode(*engine_), 1);
   EXPECT_EQ(ProgramDeviceEncr(*engine_), 1);
   EXPECT_EQ(Letters(), "BBBBBBB");  // the pack checks only

@@ -224,14 +224,18 @@ TEST_P(ScriptedOps, APassNotClosedWith0xAAEndsTheCheckedCycles) {
   }
 }
 
-// The clock mode is set when the first of the two replies is 0x80.
+// The clock mode is set when the first of the two replies is 0x80; without
+// a first reply it is neither set nor not set.
 TEST_P(ScriptedOps, VerifyClockModeWantsTheFirstReply0x80) {
   Start(kPlain, 0, 0x1FFF, kPcMemory);
   struct Case {
     Bytes replies;
     int result;
   };
-  const Case cases[] = {{{0x80, 0x00}, 0}, {{0x81, 0x80}, 1}, {{0x00, 0x80}, 1}, {{}, 1}};
+  const Case cases[] = {{{0x80, 0x00}, kClockModeSet},
+                        {{0x81, 0x80}, kClockModeNotSet},
+                        {{0x00, 0x80}, kClockModeNotSet},
+                        {{}, kClockModeNoReply}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Hex(c.replies));
     // Silence costs two whole waits of polling; the worker is the same on

@@ -239,6 +239,15 @@ TEST_P(ProgramWorkers, PassesRepeatUntilThePassStatusSaysDone) {
   EXPECT_EQ(rig->state_.ErrorAddress, 0x30Fu);
 }
 
+TEST_P(ProgramWorkers, PassesFailWhenThePassOpeningIsAnsweredLate) {
+  // With no whole page the late answer would be taken for a pass status of 0.
+  auto rig = Rig(kPassDevice);
+  rig->HoldBufferInProgrammer();
+  rig->SetZone(0, 0x10);
+  rig->prog_->AddFault(*sim::programmer::ParseFaultSpec("P#1:late:3000", nullptr));
+  EXPECT_EQ(rig->engine_->ProgramDevice(nullptr, &rig->counter_), 1);
+}
+
 TEST_P(ProgramWorkers, PassesStopAfterTenAndEscSendsOneTwice) {
   {
     auto rig = Rig(kPassDevice, 50);
@@ -310,6 +319,19 @@ TEST_P(ProgramWorkers, CheckedEscInACheckPassStopsAtTheNextProgramPage) {
   EXPECT_EQ(Hex(op.in), Hex({Code('P'), 0, 0, 'U', 1, 1}));
   EXPECT_EQ(Hex(op.out), Hex({0, 0, 0xAA, 4}));
   EXPECT_EQ(rig->state_.LinkStatus, kStatusAborted);
+}
+
+TEST_P(ProgramWorkers, CheckedEscStaysAnAbortWhenTheErrorAddressCannotBeRead) {
+  auto rig = Rig(kCheckedDevice);
+  rig->HoldBufferInProgrammer();
+  rig->SetZone(0, 0x1FF);
+  // Prompts from here: the pack check, the operation, then the error address.
+  rig->prog_->AddFault(*sim::programmer::ParseFaultSpec("*@3:silent", nullptr));
+  rig->keys_.PressAtPoll(platform::Key::Escape, 3);
+  EXPECT_EQ(rig->engine_->ProgramDevice(nullptr, nullptr), 1);
+  EXPECT_EQ(rig->state_.LinkStatus, kStatusAborted);
+  EXPECT_EQ(FormatOperationError(rig->state_.LinkStatus, rig->state_.ErrorAddress),
+            "USER Terminated                    ");
 }
 
 TEST_P(ProgramWorkers, BlockSendsItsNumberAfterAPauseAndReturnsTheStatus) {

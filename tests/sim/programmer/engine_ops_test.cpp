@@ -305,9 +305,13 @@ TEST_F(Ops, EraseLockBitsIdClockModeAndConfiguration) {
   EXPECT_EQ(H().Command('P', {'W' + kLpt, '1'}, 1), Bytes{0});
   EXPECT_EQ(H().Command('P', {'W', '2'}, 1), Bytes{0});
   EXPECT_NE(H().Last().summary.find("fuse 2"), std::string::npos);
-  EXPECT_EQ(Operate('s', 1), Bytes{0});
+  // The serial fuse: bit 0 set means serial programming is disabled.
+  EXPECT_EQ(Operate('D', 1), Bytes{0});
   EXPECT_EQ(Operate('G', 1), Bytes{0});
   EXPECT_EQ(H().Command('I', {2}, 1), Bytes{0x01});
+  EXPECT_EQ(Operate('s', 1), Bytes{0});
+  EXPECT_EQ(Operate('G', 1), Bytes{0});
+  EXPECT_EQ(H().Command('I', {2}, 1), Bytes{0x00});
 }
 
 TEST_F(Ops, PassProgrammedDeviceNeedsItsPasses) {

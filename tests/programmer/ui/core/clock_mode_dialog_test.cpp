@@ -105,6 +105,41 @@ TEST_P(ClockModeTest, ReadReportsTheFuseByDriverAndSetsTheFlag) {
   }
 }
 
+TEST_P(ClockModeTest, AClockModeCheckWithoutAnswerIsAReadErrorNotAMode) {
+  struct Case {
+    const char* what;
+    DevicePick device;
+    const char* fault;
+  };
+  // The check's pack check gets no reply, or its operation ('P' after the ID
+  // and the configuration reads, after the ID alone for the clock-only
+  // family) none. Silence costs two whole clock-mode waits of polling, long
+  // on LPT and USB; the check is the same on every link, so COM is enough.
+  const Case cases[] = {
+      {"12-clock, no pack reply", kTwelveClock, "B@2:nopack"},
+      {"6-clock, no reply", kSixClock, "P@3:silent"},
+      {"clock only, no reply", {0x05}, "P@2:silent"},
+      {"EDC, no pack reply", {0x17}, "B@3:nopack"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.fault).find("silent") != std::string::npos && GetParam() != kLinkCom) continue;
+    ConfigRig rig(GetParam(), Pick(c.device));
+    rig.ops_.ClockModeFlag = 1;
+    rig.Engine([](sim::programmer::Engine& e) { e.GetChip().SetClockMode(false); });
+    auto dialog = rig.Open();
+    const std::string program = State(*dialog, ctl::kProgram);
+    rig.prog_->AddFault(Fault(c.fault));
+    dialog->Click(ctl::kRead);
+    EXPECT_EQ(LineTexts(*dialog), (Lines{"Reading ...", "Read ok", "Read error !", ""}));
+    EXPECT_EQ(dialog->Lines()[2].tone, LineTone::Red);
+    EXPECT_GT(rig.sounds_.tones, 0);
+    EXPECT_EQ(rig.ops_.ClockModeFlag, 1u);
+    EXPECT_EQ(State(*dialog, ctl::kClockBox), "[x]");
+    EXPECT_EQ(State(*dialog, ctl::kProgram), program);
+  }
+}
+
 TEST_P(ClockModeTest, TheClockOnlyFamilyProgramsAndReadsOnlyTheClockMode) {
   ConfigRig rig(GetParam(), Pick({0x05}));
   rig.ops_.ClockModeFlag = 0;

@@ -82,10 +82,11 @@ TEST_P(HardwareByteTest, AFailedReadKeepsTheBytesAndWritesNoRegister) {
     const char* what;
     const char* fault;
   };
-  // The configuration read loses its programmer after one register; the
-  // lock-bit read (the third operation, after the ID and the configuration)
-  // is not answered.
-  const Case cases[] = {{"configuration", "I@6:silent"}, {"lock bits", "P@3:silent"}};
+  // The configuration read loses its programmer after one register, or only
+  // its last register's byte never comes; the lock-bit read (the third
+  // operation, after the ID and the configuration) is not answered.
+  const Case cases[] = {
+      {"configuration", "I@6:silent"}, {"last configuration byte", "I@7#1:drop"}, {"lock bits", "P@3:silent"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ConfigRig rig(GetParam(), Pick({0x06}));

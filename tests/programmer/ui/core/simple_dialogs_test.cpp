@@ -120,6 +120,31 @@ TEST_P(SimpleDialogsTest, ReadTakesTheClockModeOfADeviceThatHasOne) {
   EXPECT_EQ(rig_->ops_.ClockModeFlag, 0u);
 }
 
+TEST_P(SimpleDialogsTest, AClockModeCheckWithoutAnswerIsAReadErrorNotTheOtherMode) {
+  // The check's pack check gets no reply, or (COM only: silence costs two
+  // whole clock-mode waits of polling) the check itself none.
+  struct Case {
+    const char* fault;
+    std::size_t operations;  // the configuration read, and the check when its pack check passed
+  };
+  for (const Case& c : {Case{"B@2:nopack", 1}, Case{"P@2:silent", 2}}) {
+    SCOPED_TRACE(c.fault);
+    if (std::string(c.fault).find("silent") != std::string::npos && GetParam() != kLinkCom) continue;
+    ReadDialog& read = Make<ReadDialog>(Device("PHILIPS", "89C58Bx"),
+                                        [](sim::programmer::ChipParams& chip) { chip.hasClockMode = true; });
+    rig_->ops_.IdCheckEnabled = 0;
+    rig_->ops_.ClockModeFlag = 1;
+    rig_->prog_->AddFault(Fault(c.fault));
+    read.Run();
+    EXPECT_EQ(Line(), "Read Error !         ");
+    EXPECT_EQ(Colour(), TextColour::Failure);
+    EXPECT_EQ(rig_->host_.Beeps(), "error");
+    EXPECT_EQ(rig_->ops_.ClockModeFlag, 1u);
+    EXPECT_EQ(rig_->Records('P').size(), c.operations);  // no read of the memory
+    EXPECT_EQ(rig_->Records('F').size(), 0u);
+  }
+}
+
 TEST_P(SimpleDialogsTest, BlankCheckPassesOnAnErasedChipAndNamesTheFirstByteThatIsNot) {
   BlankDialog& blank = Make<BlankDialog>();
   EXPECT_EQ(blank.Title(), "Blank check Device");

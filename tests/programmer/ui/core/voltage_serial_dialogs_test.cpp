@@ -90,12 +90,17 @@ TEST_P(VoltageTest, OkKeepsWhatIsInRangeAndSendsAllFour) {
 }
 
 TEST_P(VoltageTest, AFailedReadKeepsTheValuesAFailedWriteSaysSo) {
-  rig_.ops_.VoltageSettings = {100, 101, 102, 3};
-  rig_.prog_->AddFault(Fault("I@2:silent"));
-  auto dialog = Open();
-  EXPECT_EQ(rig_.ops_.VoltageSettings, (Volts{100, 101, 102, 3}));
-  EXPECT_EQ(State(*dialog, 1403), "003");
-  rig_.prog_->ClearFaults();
+  // The programmer goes quiet, or one setting's byte never comes.
+  std::unique_ptr<ConfigDialog> dialog;
+  for (const char* fault : {"I@2:silent", "I@4#1:drop"}) {
+    SCOPED_TRACE(fault);
+    rig_.ops_.VoltageSettings = {100, 101, 102, 3};
+    rig_.prog_->AddFault(Fault(fault));
+    dialog = Open();
+    EXPECT_EQ(rig_.ops_.VoltageSettings, (Volts{100, 101, 102, 3}));
+    EXPECT_EQ(State(*dialog, 1403), "003");
+    rig_.prog_->ClearFaults();
+  }
 
   rig_.prog_->PullCable();
   dialog->Click(ctl::kOk);
@@ -134,26 +139,38 @@ TEST_P(SerialFuseTest, ProgramsDisableUntilToldOtherwise) {
   EXPECT_EQ(rig.ops_.SerialFuse & 1, 1);
 }
 
-TEST_P(SerialFuseTest, ReadShowsTheFuse) {
+TEST_P(SerialFuseTest, ReadShowsTheFuseThatWasProgrammed) {
   ConfigRig rig(GetParam(), Pick({0x1E}));
   auto dialog = rig.Open();
-  rig.Engine([](sim::programmer::Engine& e) { e.GetChip().SetSerialFuse(0x01); });
-  dialog->Click(kSerialRead);
-  EXPECT_EQ(LineTexts(*dialog), (Lines{"Reading ....", "Read ok", "", ""}));
-  EXPECT_EQ(State(*dialog, kSerialDisable), "[x]");
-  EXPECT_EQ(State(*dialog, kSerialEnable), "[ ]");
-  rig.Engine([](sim::programmer::Engine& e) { e.GetChip().SetSerialFuse(0x00); });
-  dialog->Click(kSerialRead);
-  EXPECT_EQ(State(*dialog, kSerialEnable), "[x]");
-  EXPECT_EQ(rig.ops_.SerialFuse, 0x00);
+  // Program one mode, choose the other without programming it, then Read:
+  // the chip's mode comes back.
+  const std::pair<int, int> rounds[] = {
+      {kSerialEnable, kSerialDisable}, {kSerialDisable, kSerialEnable}, {kSerialEnable, kSerialDisable}};
+  for (const auto& [programmed, chosen] : rounds) {
+    SCOPED_TRACE(programmed == kSerialEnable ? "Enable" : "Disable");
+    dialog->Click(programmed);
+    dialog->Click(kSerialProgram);
+    EXPECT_EQ(LineTexts(*dialog), (Lines{"Programming..", "Program ok", "", ""}));
+    dialog->Click(chosen);
+    dialog->Click(kSerialRead);
+    EXPECT_EQ(LineTexts(*dialog), (Lines{"Reading ....", "Read ok", "", ""}));
+    EXPECT_EQ(State(*dialog, programmed), "[x]");
+    EXPECT_EQ(State(*dialog, chosen), "[ ]");
+    EXPECT_EQ(rig.ops_.SerialFuse & 1, programmed == kSerialDisable ? 1 : 0);
+  }
 
-  // A failed read: the error line, and the radio buttons from the fuse held.
-  rig.prog_->AddFault(Fault("P:silent"));
-  rig.ops_.SerialFuse = 0x01;
-  dialog->Click(kSerialRead);
-  EXPECT_EQ(LineTexts(*dialog), (Lines{"Reading ....", "Read error !", "", ""}));
-  EXPECT_EQ(rig.ops_.SerialFuse, 0x01);
-  EXPECT_EQ(State(*dialog, kSerialDisable), "[x]");
+  // A failed read (no operation reply, or no fuse byte): the error line, the
+  // fuse held kept, and the radio buttons from it.
+  for (const char* fault : {"P:silent", "I#1:drop"}) {
+    SCOPED_TRACE(fault);
+    rig.prog_->ClearFaults();
+    rig.prog_->AddFault(Fault(fault));
+    rig.ops_.SerialFuse = 0x01;
+    dialog->Click(kSerialRead);
+    EXPECT_EQ(LineTexts(*dialog), (Lines{"Reading ....", "Read error !", "", ""}));
+    EXPECT_EQ(rig.ops_.SerialFuse, 0x01);
+    EXPECT_EQ(State(*dialog, kSerialDisable), "[x]");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLink, SerialFuseTest, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);

@@ -77,29 +77,13 @@ TEST(MainWnd, AfterTheStartUp) {
   Shot(&w, "main_window");
 }
 
-TEST(MainWnd, CommandsNotBuiltYetSayIt) {
+TEST(MainWnd, AGrayedCommandDoesNothing) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWnd& w = r.Start();  // the first device (8751H) cannot be erased
   r.rig_.ForgetLog();
-  const std::pair<int, const char*> cases[] = {
-      {cmd::Auto, "Auto function"},
-      {cmd::LoadJob, "Load Job File"},
-  };
-  for (const auto& [id, caption] : cases) {
-    r.rig_.shown_.Clear();
-    w.MenuAction(id)->trigger();
-    ASSERT_EQ(r.rig_.shown_.Shown().size(), 1u) << id;
-    EXPECT_EQ(r.rig_.shown_.Shown()[0].text, "This command is not built yet.");
-    EXPECT_EQ(r.rig_.shown_.Shown()[0].caption, caption);
-  }
-  // A tool button does the same; a grayed command does nothing.
-  r.rig_.shown_.Clear();
-  w.ButtonAction(cmd::Auto)->trigger();
-  EXPECT_EQ(r.rig_.shown_.LastText(), "This command is not built yet.");
-  r.rig_.shown_.Clear();
+  ASSERT_FALSE(w.MenuAction(cmd::Erase)->isEnabled());
   w.MenuAction(cmd::Erase)->trigger();
   EXPECT_TRUE(r.rig_.shown_.Shown().empty());
-  // Nothing reached the programmer.
   EXPECT_EQ(r.rig_.Letters(), "");
 }
 
@@ -107,14 +91,15 @@ TEST(MainWnd, TheBuiltDialogsOpenFromTheirCommands) {
   WindowRig r;
   MainWnd& w = r.Start();
   QStringList opened;
-  for (int id : {cmd::Device, cmd::Mapping, cmd::LoadFile, cmd::SaveFile}) {
+  for (int id : {cmd::Device, cmd::Mapping, cmd::LoadFile, cmd::SaveFile, cmd::LoadJob, cmd::SaveJob, cmd::Auto}) {
     OnNextModal([&](QWidget* modal) {
       opened << modal->objectName();
       modal->close();
     });
     w.MenuAction(id)->trigger();
   }
-  EXPECT_EQ(opened, (QStringList{"MFRTYPEBOX", "EDITSTRUCT", "LoadFileDialog", "SaveFileDialog"}));
+  EXPECT_EQ(opened, (QStringList{"MFRTYPEBOX", "EDITSTRUCT", "LoadFileDialog", "SaveFileDialog", "LoadJobDialog",
+                                 "SaveJobDialog", "AUTOBOX"}));
   EXPECT_TRUE(r.rig_.shown_.Shown().empty());
 }
 
@@ -241,12 +226,18 @@ TEST(MainWnd, HelpTextsAndProgressInTheStatusBar) {
 
 TEST(MainWnd, TheJobFunctionCheckMark) {
   WindowRig r;
+  // The start-up asks for a job; Cancel runs none.
+  QString asked;
+  OnNextModal([&](QWidget* modal) {
+    asked = modal->windowTitle();
+    modal->close();
+  });
   MainWnd& w = r.Start("0\n0\n0\n0\n0\n1\n1\n");
   QAction* job = w.MenuAction(cmd::JobFunction);
   EXPECT_TRUE(job->isChecked());
-  // The job steps are not built yet: the start-up said so for the job it asked for.
-  EXPECT_EQ(r.rig_.shown_.Shown().size(), 1u);
-  EXPECT_EQ(r.rig_.shown_.LastText(), "This command is not built yet.");
+  EXPECT_EQ(asked, "Load Programmer Configuration");
+  EXPECT_FALSE(r.rig_.shellState_.JobRan);
+  EXPECT_TRUE(r.rig_.shown_.Shown().empty());
   job->trigger();
   EXPECT_FALSE(job->isChecked());
   EXPECT_EQ(r.rig_.shellState_.JobEnabled, 0);

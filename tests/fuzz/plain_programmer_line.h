@@ -1,0 +1,518 @@
+// The device programmer at the far end of its link, as the operations fuzz
+// target sees it. Written from the command and operation tables alone, apart
+// from the workers and from the simulated programmer in sim/programmer, so
+// that the target can judge each run by a second, plain reading of the
+// exchange.
+//
+// A run plays one operation's exchange as a script (PlainScript): the bytes a
+// host sends in a pass and the programmer's replies, each reply with the
+// wait the host gives it. The fuzz input decides how each reply comes: on
+// time (at most half its wait late), with another value, after its wait,
+// never, or with the line refusing the host's bytes from then on, or pulled.
+// The first reply that is not a pass's (a fault), or the first host byte
+// other than the script's (a deviation: the abort byte after ESC), ends the
+// script; from then on the programmer answers what it is sent with bytes
+// from the input, or not at all. A run that had neither fault nor deviation
+// took every reply the programmer sent.
+//
+// The line: host bytes reach the programmer at once; reply bytes leave in
+// order, each after the one before, at the times the input chose; a read
+// takes what is due by its end. Time is the platform clock (a VirtualClock
+// in the target); the parallel port's and the USB library's polls move it on
+// while nothing is due, as a port read does, so that long waits cost few
+// polls. The same programmer serves the COM line, the parallel port and the
+// USB library.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/fake_port_access.h"
+#include "programmer/link/com_transport.h"
+#include "programmer/link/d2xx.h"
+#include "programmer/link/link_state.h"
+
+namespace fuzz::prog {
+
+// What a reply may be in a pass.
+enum class ReplyKind : uint8_t {
+  Exact,  // this value and no other
+  Any,  // any value (the host does not look at it), but it must come
+  Data,  // the value is the data the step carries
+  Optional,  // read and dropped at the end of an exchange: may be missing
+  Branch,  // another value is the programmer's choice of another path (one
+           // more programming pass, one more cycle): not a fault, but the
+           // script ends there and the run is not judged
+};
+
+struct Step {
+  bool host = false;  // a byte the host sends; else a reply
+  uint8_t value = 0;
+  ReplyKind kind = ReplyKind::Exact;
+  uint32_t waitMs = 0;  // the host's wait for the reply (a run: for all of it)
+  uint32_t run = 1;  // reply bytes sharing one timing (a USB block); the
+                     // next run - 1 steps carry the rest
+};
+
+// The links' times the script needs (the link's own settings).
+struct LineTimes {
+  int32_t link = zolvek::kLinkCom;
+  zolvek::LinkTimings t;
+  uint32_t PassMs() const {
+    return link == zolvek::kLinkUsb ? t.usbPassMs : link == zolvek::kLinkLpt ? t.lptPassMs : t.comPassMs;
+  }
+  // A reply wait of `count` passes plus one.
+  uint32_t WaitMs(uint32_t count) const { return (count + 1) * PassMs(); }
+  // The prompt answer's wait, on every link.
+  uint32_t PromptMs() const { return t.promptMs; }
+  // The wait for a reply that follows `bytes` of work the programmer does
+  // unpaced, at usPerByte: at least the count's own, in whole passes.
+  uint32_t WorkMs(uint32_t count, uint64_t bytes, uint32_t usPerByte) const {
+    const uint64_t work = (bytes * usPerByte + 999) / 1000;
+    const uint64_t passes = (work + PassMs() - 1) / PassMs();
+    return static_cast<uint32_t>(std::max<uint64_t>(WaitMs(count), passes * PassMs()));
+  }
+  uint32_t SendMs() const { return link == zolvek::kLinkUsb ? t.usbSendMs : t.lptSendMs; }
+};
+
+// A pass of one operation, built from the command and operation tables, and
+// the time it may take.
+class PlainScript {
+public:
+  explicit PlainScript(const LineTimes& times) : times_(times) {}
+
+  const std::vector<Step>& Steps() const { return steps_; }
+  const LineTimes& Times() const { return times_; }
+  // The longest time the host may spend on the pass's exchanges, each reply
+  // awaited in full and every command after a spoiled one waiting for quiet.
+  uint64_t BoundMs() const { return boundMs_; }
+
+  void Host(uint8_t b) { steps_.push_back({true, b}); }
+  void Host(std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) Host(b);
+  }
+  // One reply; wait is a ReceiveByte count. The bound gives the wait a
+  // tenth more, for polls that end a pass a little after its time.
+  void Reply(uint8_t value, uint32_t wait, ReplyKind kind = ReplyKind::Exact) {
+    ReplyWithin(value, times_.WaitMs(wait), kind);
+  }
+  void ReplyWithin(uint8_t value, uint32_t ms, ReplyKind kind = ReplyKind::Exact) {
+    steps_.push_back({false, value, kind, ms, 1});
+    boundMs_ += ms + ms / 10 + 2 * times_.PassMs();
+  }
+  // Data bytes sent as one block (USB), read whole within the block time.
+  void ReplyRun(const std::vector<uint8_t>& data) {
+    for (std::size_t i = 0; i < data.size(); ++i)
+      steps_.push_back({false, data[i], ReplyKind::Data, times_.t.usbBlockMs, i == 0 ? uint32_t(data.size()) : 0});
+    boundMs_ += times_.t.usbBlockMs + 2 * times_.PassMs();
+  }
+  // "AT", 'O', the letter, its parameters.
+  void Command(uint8_t letter, std::initializer_list<uint8_t> params = {}) {
+    Host({'A', 'T'});
+    steps_.push_back({false, 'O', ReplyKind::Exact, times_.PromptMs(), 1});
+    Host(letter);
+    Host(params);
+    // The prompt's wait, the wait for quiet after a spoiled exchange, pauses.
+    boundMs_ += times_.PromptMs() + times_.t.quietMaxMs + 2 * times_.PassMs() + 200;
+  }
+  void Pack() {
+    Command('B');
+    Reply(1, 130);
+  }
+  void Operate(uint8_t code) { Command('P', {code}); }
+  // Allowance for a pause the host makes on its side.
+  void Pause(uint32_t ms) { boundMs_ += ms; }
+
+  // The three-level count of n, and the one from a last offset m.
+  static std::array<uint8_t, 3> Count3(uint32_t n) {
+    const uint8_t l0 = n & 0xFF, mid = (n >> 8) & 0xFF, high = (n >> 16) & 0xFF;
+    return {l0, uint8_t(mid + (l0 != 0)), uint8_t(high == 0 ? 1 : high + (mid != 0))};
+  }
+  static std::array<uint8_t, 3> Count3FromLast(uint32_t m) {
+    return {uint8_t((m + 1) & 0xFF), uint8_t(((m >> 8) & 0xFF) + 1), uint8_t(((m >> 16) & 0xFF) + 1)};
+  }
+  // The range registers: device start, the (transfer or buffer) address, the count.
+  void RangeRegisters(uint32_t deviceStart, uint32_t address, const std::array<uint8_t, 3>& count) {
+    const uint8_t regs[9] = {8, 9, 23, 12, 13, 25, 16, 17, 27};
+    const uint8_t values[9] = {uint8_t(deviceStart),
+                               uint8_t(deviceStart >> 8),
+                               uint8_t(deviceStart >> 16),
+                               uint8_t(address),
+                               uint8_t(address >> 8),
+                               uint8_t(address >> 16),
+                               count[0],
+                               count[1],
+                               count[2]};
+    for (int i = 0; i < 9; ++i) Command('W', {regs[i], values[i]});
+  }
+  void SetTransferRange(uint32_t deviceStart, uint32_t address, uint32_t n) {
+    RangeRegisters(deviceStart, address, Count3(n));
+  }
+  void RestoreDeviceRange(uint32_t deviceStart, uint32_t deviceEnd, uint32_t bufferStart) {
+    Command('T', {0x55});
+    RangeRegisters(deviceStart, bufferStart, Count3FromLast(deviceEnd - deviceStart));
+  }
+
+private:
+  LineTimes times_;
+  std::vector<Step> steps_;
+  uint64_t boundMs_ = 0;
+};
+
+class PlainProgrammer {
+public:
+  PlainProgrammer(const uint8_t* input, std::size_t size) : in_(input), size_(size) {}
+
+  // A new operation on a quiet line: what is still on its way is dropped
+  // and the line takes bytes again; a pulled cable stays pulled.
+  void Begin(const PlainScript& script) {
+    steps_ = script.Steps();
+    pos_ = 0;
+    rx_.clear();
+    cursor_ = Now();
+    deviation_ = refusing_ = otherPath_ = false;
+    fault_ = garbage_ = pulled_;
+    scheduled_ = taken_ = dropped_ = 0;
+    refused_ = 0;
+  }
+
+  // --- Judgement ---
+  bool Fault() const { return fault_; }
+  // The programmer took a path the script does not follow (a Branch).
+  bool OtherPath() const { return otherPath_; }
+  bool Deviation() const { return deviation_; }
+  // The host sent every byte of the script and took every reply.
+  bool Complete() const {
+    if (trace_)
+      std::fprintf(stderr, "  complete? garbage %d pos %zu of %zu taken %u of %u dropped %u\n", garbage_, pos_,
+                   steps_.size(), taken_, scheduled_, dropped_);
+    return !garbage_ && pos_ == steps_.size() && taken_ == scheduled_ && dropped_ == 0;
+  }
+  // The script position reached (host bytes and replies).
+  std::size_t Position() const { return pos_; }
+  // Host bytes refused so far in this run.
+  uint32_t Refused() const { return refused_; }
+  bool Pulled() const { return pulled_; }
+
+  // --- The line, host side ---
+  // A host byte, now. False when refused (the line does not take it).
+  // Prints each byte either way, for reading a finding.
+  void Trace(bool on) { trace_ = on; }
+
+  bool Take(uint8_t b) {
+    if (trace_) std::fprintf(stderr, "  %u host %02X%s\n", Now(), b, pulled_ || refusing_ ? " refused" : "");
+    if (pulled_) return false;
+    if (refusing_) {
+      Refuse();
+      return false;
+    }
+    if (garbage_) {
+      Junk();
+      return true;
+    }
+    if (pos_ >= steps_.size() || !steps_[pos_].host || steps_[pos_].value != b) {
+      deviation_ = true;
+      garbage_ = true;
+      Junk();
+      return true;
+    }
+    ++pos_;
+    Replies();
+    return true;
+  }
+  // Reply bytes due by `t` (their times never go back).
+  std::size_t DueBy(uint32_t t) const {
+    const auto end = std::partition_point(rx_.begin(), rx_.end(), [&](const Byte& b) { return Before(b.due, t); });
+    return static_cast<std::size_t>(end - rx_.begin());
+  }
+  std::size_t Due() const { return DueBy(Now()); }
+  uint8_t Peek() const { return rx_.front().value; }
+  uint32_t FrontDue() const { return rx_.front().due; }
+  bool Empty() const { return rx_.empty(); }
+  // Takes the front byte (it must be due).
+  uint8_t Pop() {
+    const Byte b = rx_.front();
+    rx_.pop_front();
+    if (b.script) ++taken_;
+    return b.value;
+  }
+  // Drops the bytes that have arrived.
+  void PurgeArrived() {
+    const uint32_t now = Now();
+    while (!rx_.empty() && Before(rx_.front().due, now)) {
+      if (rx_.front().script) ++dropped_;
+      rx_.pop_front();
+    }
+  }
+  bool Refusing() const { return refusing_ || pulled_; }
+  // The host found the line not taking its byte.
+  void Refuse() {
+    ++refused_;
+    if (!garbage_) Fail();
+  }
+  // Moves time on while the host polls for what is not there yet: to the
+  // next byte's time, at most one pass of the link's receive (SetPass). A
+  // pass then takes one poll and ends on its time, so that a wait of minutes
+  // costs thousands of polls, not millions.
+  void SetPass(uint32_t ms) { passUs_ = uint64_t{ms} * 1000; }
+  void Idle() {
+    platform::Clock& clock = platform::CurrentClock();
+    uint64_t step = passUs_;
+    if (!rx_.empty()) {
+      const uint64_t due = uint64_t{rx_.front().due} * 1000, now = clock.Micros();
+      if (due > now) step = std::min(step, due - now);
+    }
+    clock.SleepMicros(static_cast<uint32_t>(std::max<uint64_t>(step, 1)));
+  }
+
+  static bool Before(uint32_t a, uint32_t b) { return static_cast<int32_t>(b - a) >= 0; }
+  static uint32_t Now() { return platform::CurrentClock().Tick(); }
+
+private:
+  struct Byte {
+    uint8_t value;
+    uint32_t due;
+    bool script;  // a reply of the script, which a pass must take
+  };
+
+  uint8_t Next() { return at_ < size_ ? in_[at_++] : 0; }
+
+  void Fail() {
+    if (trace_ && !garbage_) std::fprintf(stderr, "  fault at step %zu\n", pos_);
+    fault_ = true;
+    garbage_ = true;
+  }
+
+  void Send(uint8_t value, uint32_t delay, bool script) {
+    const uint32_t now = Now();
+    if (Before(cursor_, now)) cursor_ = now;
+    cursor_ += delay;
+    rx_.push_back({value, cursor_, script});
+    if (trace_) std::fprintf(stderr, "  %u reply %02X due %u%s\n", now, value, cursor_, script ? "" : " (junk)");
+    if (script) ++scheduled_;
+  }
+
+  // After a fault or a deviation: an answer from the input to each byte, or none.
+  void Junk() {
+    const uint8_t g = Next();
+    if (g & 0x80) return;
+    Send(Next(), g & 0x1F, false);
+  }
+
+  // The replies that follow the host byte just taken, each as the input says.
+  void Replies() {
+    while (!garbage_ && pos_ < steps_.size() && !steps_[pos_].host) {
+      const Step& s = steps_[pos_];
+      const uint32_t run = std::max<uint32_t>(s.run, 1);
+      const uint8_t f = Next();
+      uint32_t delay = 0;
+      bool late = false, silent = false, wrong = false, branch = false;
+      uint8_t other = 0;
+      if (f < 0x80) {
+        delay = f & 3;
+      } else if (f < 0xD0) {
+        delay = static_cast<uint32_t>((static_cast<uint64_t>(f & 0x3F) + 1) * (s.waitMs / 2) / 64);
+      } else if (f < 0xE0) {
+        other = Next();
+        wrong = s.kind == ReplyKind::Exact && other != s.value;
+        branch = s.kind == ReplyKind::Branch && other != s.value;
+        if (s.kind == ReplyKind::Data) other = s.value;
+      } else if (f < 0xE8) {
+        late = true;  // well after the wait, whatever the pass times
+        delay = 2 * s.waitMs + 1000 + (f & 7) * 100;
+      } else if (f < 0xF0) {
+        silent = true;
+      } else if (f < 0xF8) {
+        refusing_ = true;  // a fault once a host byte is refused
+      } else {
+        pulled_ = true;
+      }
+      const bool optional = s.kind == ReplyKind::Optional;
+      for (uint32_t i = 0; i < run && pos_ < steps_.size(); ++i, ++pos_) {
+        const Step& b = steps_[pos_];
+        if (silent) continue;
+        const uint8_t value = f >= 0xD0 && f < 0xE0 && run == 1 ? other : b.value;
+        Send(value, i == 0 ? delay : 0, !(optional && late));
+      }
+      if (((late || silent) && !optional) || wrong || pulled_) {
+        Fail();
+      } else if (branch) {
+        if (trace_) std::fprintf(stderr, "  another path at step %zu\n", pos_);
+        otherPath_ = true;
+        garbage_ = true;
+      }
+    }
+  }
+
+  const uint8_t* in_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+  std::vector<Step> steps_;
+  std::size_t pos_ = 0;
+  std::deque<Byte> rx_;
+  uint32_t cursor_ = 0;
+  bool fault_ = false, deviation_ = false, garbage_ = true, otherPath_ = false;
+  bool refusing_ = false, pulled_ = false;
+  bool trace_ = false;
+  uint64_t passUs_ = 1000;
+  std::size_t faultAt_ = 0;
+  uint32_t scheduled_ = 0, taken_ = 0, dropped_ = 0, refused_ = 0;
+};
+
+// The COM line onto the plain programmer.
+class PlainSerialLine final : public zolvek::SerialLine {
+public:
+  explicit PlainSerialLine(PlainProgrammer& p) : p_(p) {}
+  bool Write(const uint8_t* data, std::size_t n, std::size_t& written) override {
+    written = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!p_.Take(data[i])) return false;
+      ++written;
+    }
+    return true;
+  }
+  bool Read(uint8_t* out, std::size_t n, uint32_t timeoutMs, std::size_t& received) override {
+    received = 0;
+    if (p_.Pulled()) return false;
+    const uint32_t now = PlainProgrammer::Now();
+    const uint32_t deadline = now + timeoutMs;
+    uint32_t last = now;
+    while (received < n && !p_.Empty() && PlainProgrammer::Before(p_.FrontDue(), deadline)) {
+      if (PlainProgrammer::Before(last, p_.FrontDue())) last = p_.FrontDue();
+      out[received++] = p_.Pop();
+    }
+    const uint32_t end = received == n ? last : deadline;
+    if (end != now) platform::CurrentClock().Sleep(end - now);
+    return true;
+  }
+  void PurgeRx() override { p_.PurgeArrived(); }
+  void PurgeTx() override {}
+  bool Close() override { return true; }
+  bool SetBaud(uint32_t) override { return true; }
+
+private:
+  PlainProgrammer& p_;
+};
+
+// The programmer's end of the parallel cable: pin 15 high while it takes
+// bytes, a byte taken on the strobe's rising edge; pin 13 high while a reply
+// is due, the byte on the data lines, gone when pin 14 rises again.
+class PlainLptDevice final : public platform::FakePortAccess::Device {
+public:
+  explicit PlainLptDevice(PlainProgrammer& p) : p_(p) {}
+  bool InputPin(int pin) override {
+    if (pin == 15) {  // polled only by a host that has a byte to send
+      if (!p_.Refusing()) return true;
+      p_.Refuse();
+      p_.Idle();
+      return false;
+    }
+    if (pin == 13) {
+      if (!p_.Pulled() && p_.Due() > 0) return true;
+      p_.Idle();
+      return false;
+    }
+    return false;
+  }
+  uint8_t DataLines() override { return !p_.Pulled() && p_.Due() > 0 ? p_.Peek() : 0; }
+  void PinChanged(int pin, bool high) override {
+    if (pin == 1) {
+      if (!high) strobeLow_ = true;
+      if (high && strobeLow_) {
+        strobeLow_ = false;
+        p_.Take(latch_);
+      }
+    }
+    if (pin == 14) {
+      if (!high) ackLow_ = true;
+      if (high && ackLow_) {
+        ackLow_ = false;
+        if (!p_.Pulled() && p_.Due() > 0) p_.Pop();
+      }
+    }
+  }
+  void DataWritten(uint8_t value) override { latch_ = value; }
+
+private:
+  PlainProgrammer& p_;
+  uint8_t latch_ = 0;
+  bool strobeLow_ = false, ackLow_ = false;
+};
+
+// The USB library onto the plain programmer (one at a time).
+class PlainUsb {
+public:
+  static constexpr zolvek::FT_STATUS kIoError = 4;
+
+  explicit PlainUsb(PlainProgrammer& p) : p_(p) {
+    current_ = this;
+    api_.FT_Write = &Write;
+    api_.FT_Read = &Read;
+    api_.FT_Open = [](int, zolvek::FT_HANDLE* h) {
+      *h = reinterpret_cast<zolvek::FT_HANDLE>(1);
+      return zolvek::FT_OK;
+    };
+    api_.FT_ListDevices = [](void*, void*, zolvek::FT_DWORD) { return kIoError; };
+    api_.FT_Close = [](zolvek::FT_HANDLE) { return zolvek::FT_OK; };
+    api_.FT_ResetDevice = [](zolvek::FT_HANDLE) { return zolvek::FT_OK; };
+    api_.FT_Purge = &Purge;
+    api_.FT_SetTimeouts = [](zolvek::FT_HANDLE, uint32_t, uint32_t) { return zolvek::FT_OK; };
+    api_.FT_GetQueueStatus = &QueueStatus;
+    api_.FT_GetStatus = &Status;
+  }
+  ~PlainUsb() { current_ = nullptr; }
+  PlainUsb(const PlainUsb&) = delete;
+  PlainUsb& operator=(const PlainUsb&) = delete;
+  const zolvek::D2xxApi& Api() const { return api_; }
+
+private:
+  static PlainProgrammer& P() { return current_->p_; }
+  static zolvek::FT_STATUS Write(zolvek::FT_HANDLE, void* buffer, zolvek::FT_DWORD n, zolvek::FT_DWORD* written) {
+    *written = 0;
+    if (P().Pulled()) return kIoError;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    for (zolvek::FT_DWORD i = 0; i < n && P().Take(bytes[i]); ++i) ++*written;
+    return zolvek::FT_OK;
+  }
+  static zolvek::FT_STATUS Read(zolvek::FT_HANDLE, void* buffer, zolvek::FT_DWORD n, zolvek::FT_DWORD* got) {
+    *got = 0;
+    if (P().Pulled()) return kIoError;
+    auto* out = static_cast<uint8_t*>(buffer);
+    const std::size_t due = P().Due();
+    while (*got < n && *got < due) out[(*got)++] = P().Pop();
+    return zolvek::FT_OK;
+  }
+  static zolvek::FT_STATUS Purge(zolvek::FT_HANDLE, uint32_t mask) {
+    if (P().Pulled()) return kIoError;
+    if (mask & zolvek::FT_PURGE_RX) P().PurgeArrived();
+    return zolvek::FT_OK;
+  }
+  static zolvek::FT_STATUS QueueStatus(zolvek::FT_HANDLE, zolvek::FT_DWORD* rx) {
+    if (P().Pulled()) return kIoError;
+    *rx = static_cast<zolvek::FT_DWORD>(P().Due());
+    if (*rx == 0) P().Idle();
+    return zolvek::FT_OK;
+  }
+  static zolvek::FT_STATUS Status(zolvek::FT_HANDLE, zolvek::FT_DWORD* rx, zolvek::FT_DWORD* tx,
+                                  zolvek::FT_DWORD* events) {
+    if (P().Pulled()) return kIoError;
+    // A line that does not take bytes shows at the write (none written).
+    *rx = static_cast<zolvek::FT_DWORD>(P().Due());
+    *tx = 0;
+    *events = 0;
+    return zolvek::FT_OK;
+  }
+
+  static inline PlainUsb* current_ = nullptr;
+  PlainProgrammer& p_;
+  zolvek::D2xxApi api_;
+};
+
+}  // namespace fuzz::prog

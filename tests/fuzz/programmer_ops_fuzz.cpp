@@ -1,0 +1,754 @@
+// Fuzzes the programmer's operations (program, read, blank check, verify,
+// compare, erase, lock bits, ID codes, clock mode, the block operations and
+// the buffer transfers) on COM, LPT and USB against a programmer whose
+// replies and their timing come from the input (tests/fuzz/
+// plain_programmer_line.h). Each operation's pass is scripted from the
+// command and operation tables, apart from the workers.
+//
+// Oracles, per operation:
+//  - it ends within the time its pass may take, each reply awaited in full
+//    (virtual time), plus a few refused sends;
+//  - it never writes outside its buffer: PcBuffer outside the bytes a read
+//    selects, the transfer window past the block, stay as they were;
+//  - with every reply a pass's and no ESC, the host sends exactly the pass's
+//    bytes, takes every reply and reports success, with the data of the pass
+//    (the bytes read, the compare's lines, the window, the ID codes);
+//  - after any other reply, or a line that refused a byte or was pulled, it
+//    reports failure; a host that leaves the pass without such a reason has
+//    seen ESC, and says so (LinkStatus 5);
+//  - an operation the Target Zone or the buffer cannot hold is refused
+//    before anything follows the pack check.
+// Not judged for success or failure: a run in which the programmer asked for
+// another programming pass or cycle than the script's (its choice). Each
+// operation starts on a quiet line.
+//
+// Input: byte 0 the link (bits 0-1) and the device (bits 2-4); bytes 1-3
+// three operations; bytes 4-7 the zone's start and length; byte 8 the buffer
+// and ByteSelect; byte 9 the ESC poll (0 none); then the programmer's script.
+// With PROGRAMMER_OPS_TRACE set, every byte either way is printed.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/fake_port_access.h"
+#include "platform/key_state.h"
+#include "platform/messages.h"
+#include "programmer/link/buffer_transfers.h"
+#include "programmer/link/commands.h"
+#include "programmer/link/programmer_link.h"
+#include "programmer/link/progress.h"
+#include "programmer/ops/buffer_services.h"
+#include "programmer/ops/check_workers.h"
+#include "programmer/ops/compare.h"
+#include "programmer/ops/device_operations.h"
+#include "programmer/ops/operation_engine.h"
+#include "tests/fuzz/plain_programmer_line.h"
+
+namespace {
+
+using namespace zolvek;
+using fuzz::prog::PlainProgrammer;
+using fuzz::prog::PlainScript;
+using fuzz::prog::ReplyKind;
+
+void Require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "oracle: %s\n", what);
+    std::abort();
+  }
+}
+
+// ESC reported at the n-th poll (0: never).
+class EscAt final : public platform::KeyState {
+public:
+  explicit EscAt(unsigned n) : n_(n) {}
+  bool TakePressed(platform::Key key) override {
+    if (key != platform::Key::Escape) return false;
+    return ++polls_ == n_;
+  }
+  void Clear(platform::Key) override {}  // a press comes only at its poll
+
+private:
+  unsigned n_;
+  unsigned polls_ = 0;
+};
+
+struct Device {
+  uint32_t mfr, type;
+};
+// Plain page programming (8 KB, 64 KB, 0x21000 bytes), programming passes,
+// cycles closed by a check pass.
+constexpr Device kDevices[] = {{1, 2}, {2, 26}, {9, 25}, {12, 0}, {21, 23}};
+
+enum class Op {
+  Program,
+  Read,
+  BlankCheck,
+  Verify,
+  Compare,
+  Erase,
+  EraseBlock,
+  LockBit,
+  ReadLock,
+  CheckId,
+  ClockMode,
+  VerifyClock,
+  Block,
+  Download,
+  Upload,
+  EraseFull,
+  Count
+};
+
+uint8_t Mix(uint32_t i) { return static_cast<uint8_t>((i * 0x9E3779B1u) >> 24); }
+// What the device holds at an address, and the programmer-held buffer.
+uint8_t DeviceByte(uint32_t a) { return static_cast<uint8_t>(Mix(a) ^ (a % 5 == 0 ? 0x5A : 0)); }
+uint8_t HeldByte(uint32_t a) { return static_cast<uint8_t>(Mix(a + 0x777) ^ 0xC3); }
+
+struct Run {
+  // The parts of a link.
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock useClock{clock};
+  platform::RecordingMessages messages;
+  platform::ScopedMessages useMessages{messages};
+  LinkState state;
+  PlainProgrammer prog;
+  std::unique_ptr<ProgrammerLink> link;
+  std::unique_ptr<Commands> commands;
+  platform::FakePortAccess port{{0x378}};
+  fuzz::prog::PlainLptDevice lpt{prog};
+  std::unique_ptr<fuzz::prog::PlainUsb> usb;
+  OpsState ops;
+  Progress progress{state};
+  std::unique_ptr<EscAt> keys;
+  std::unique_ptr<OperationEngine> engine;
+  std::unique_ptr<BufferTransfers> transfers;
+
+  Run(const uint8_t* script, std::size_t n) : prog(script, n) {
+    prog.Trace(std::getenv("PROGRAMMER_OPS_TRACE") != nullptr);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 10) return 0;
+  auto run = std::make_unique<Run>(data + 10, size - 10);
+  Run& r = *run;
+  const int32_t link = data[0] & 3;
+  if (link > kLinkUsb) return 0;
+  const Device device = kDevices[(data[0] >> 2) % std::size(kDevices)];
+
+  // The link.
+  r.state.LinkKind = link;
+  r.state.OpCodeOffset = OpCodeOffsetFor(link);
+  r.state.NoDriver = 0;
+  r.state.NoMonitor = 0;
+  r.link = std::make_unique<ProgrammerLink>(r.state, [&r](int n) -> std::unique_ptr<SerialLine> {
+    if (n != 1) return nullptr;
+    return std::make_unique<fuzz::prog::PlainSerialLine>(r.prog);
+  });
+  r.commands = std::make_unique<Commands>(*r.link);
+  switch (link) {
+    case kLinkCom: Require(r.link->Com().ComOpen(1) == 1, "COM opens"); break;
+    case kLinkLpt:
+      r.port.Attach(&r.lpt);
+      r.link->Lpt().SetPort(&r.port);
+      Require(r.link->Lpt().LptOpenLink(), "LPT opens");
+      break;
+    default:
+      r.usb = std::make_unique<fuzz::prog::PlainUsb>(r.prog);
+      r.link->Usb().SetApi(&r.usb->Api());
+      r.state.UsbOpen = true;
+      r.state.UsbHandle = reinterpret_cast<FT_HANDLE>(1);
+      break;
+  }
+  const fuzz::prog::LineTimes times{link, r.state.Timings};
+  r.prog.SetPass(times.PassMs());
+
+  // The device and the buffer.
+  OpsState& ops = r.ops;
+  ops.SelectedMfr = device.mfr;
+  ops.SelectedType[device.mfr] = device.type;
+  const DeviceTypeRecord* record = ops.CurrentDevice();
+  ops.CurFamily = static_cast<uint32_t>(record->family);
+  ops.CurDriverId = record->driverId;
+  const uint8_t mode = data[8];
+  ops.BufferSizeKB = 256;  // the card's size
+  ops.BufferSizeBytes = 256 * 1024;
+  // PcBuffer as large as the zones of the run need (it is copied per operation).
+  ops.PcBuffer.assign((mode & 0x10) ? 0x48000 : 0x4000, 0);
+  for (std::size_t i = 0; i < ops.PcBuffer.size(); ++i) ops.PcBuffer[i] = DeviceByte(static_cast<uint32_t>(i) ^ 0x40);
+  switch (mode & 3) {
+    case 1: ops.BufferKind = {1, 1}; break;
+    case 2: ops.BufferKind = {1, 0}; break;
+    default: ops.BufferKind = {0, 0}; break;
+  }
+  static constexpr uint32_t kSelects[4] = {1, 2, 4, 1};
+  ops.ByteSelect = ops.BufferKind.IsPcMemory() ? kSelects[(mode >> 2) & 3] : 1;
+  // Streams byte by byte stay small on COM and LPT; the rest may span 64 KB pages.
+  const bool streams = ops.BufferKind.IsPcMemory() || ops.BufferKind.IsSramCard();
+  const bool large = (mode & 0x10) && (link == kLinkUsb || !streams);
+  const uint32_t start = (data[4] | data[5] << 8) & (large ? 0xFFFF : 0x1FFF);
+  const uint32_t length = 1 + ((data[6] | data[7] << 8) & (large ? 0x1FFFF : 0x7FF));
+  ops.DeviceStart = start;
+  ops.DeviceEnd = start + length - 1;
+  // Mostly a buffer range that fits; now and then one past the buffer's end.
+  const uint32_t bufferBytes =
+      static_cast<uint32_t>(ops.BufferKind.IsPcMemory() ? ops.PcBuffer.size() : ops.HeldBufferBytes());
+  ops.BufferStart = (mode & 0x20) ? bufferBytes - (mode & 0xC0) - 1 : (mode & 0xC0) << 4;
+  ops.BufferEnd = ops.BufferStart + length - 1;
+
+  r.keys = std::make_unique<EscAt>(data[9]);
+  r.engine = std::make_unique<OperationEngine>(*r.commands, ops, r.progress, *r.keys);
+  r.transfers = std::make_unique<BufferTransfers>(*r.commands);
+  OperationEngine& e = *r.engine;
+
+  const uint8_t off = r.state.OpCodeOffset;
+  auto code = [&](uint8_t c) { return static_cast<uint8_t>(c + off); };
+  const bool usbPages = link == kLinkUsb;
+  auto pages = [&] {
+    const uint64_t s = ops.DeviceStart, end = ops.DeviceEnd;
+    if (usbPages) {
+      const uint64_t p = ((end + 1) >> 16) - (s >> 16);
+      return static_cast<uint32_t>(record->size <= 0x10000 && p == 1 ? 0 : p);
+    }
+    return static_cast<uint32_t>(((end + 1) >> 8) - (s >> 8));
+  };
+  auto smallPages = [&] {
+    return static_cast<uint32_t>(((uint64_t{ops.DeviceEnd} + 1) >> 8) - (ops.DeviceStart >> 8));
+  };
+  // PcBuffer index of device address DeviceStart + k.
+  auto index = [&](uint32_t k) -> uint64_t {
+    return uint64_t{ops.BufferStart} + (ops.ByteSelect == 4 ? 1 : 0) + uint64_t{k} * (ops.ByteSelect == 1 ? 1 : 2);
+  };
+  // The selected bytes of the zone lie in the buffer in use.
+  auto zoneHeld = [&] {
+    if (ops.BufferKind.IsPcMemory()) return index(length - 1) < ops.PcBuffer.size();
+    return uint64_t{ops.BufferStart} + length - 1 < ops.HeldBufferBytes();
+  };
+
+  // The read streams: COM asks for each byte; LPT too, with an exchange after
+  // every 256 addresses; USB gets the bytes unasked up to each 256-address
+  // boundary and exchanges after every 64 KB.
+  auto readStream = [&](PlainScript& s, bool usbRun) {
+    if (link == kLinkUsb && usbRun) {
+      for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd;) {
+        const uint64_t endRun = std::min<uint64_t>((a | 0xFF), ops.DeviceEnd);
+        std::vector<uint8_t> bytes;
+        for (uint64_t b = a; b <= endRun; ++b) bytes.push_back(DeviceByte(static_cast<uint32_t>(b)));
+        s.ReplyRun(bytes);
+        if ((endRun & 0xFFFF) == 0xFFFF) {
+          s.Host(0);
+          s.Reply(0, 55, ReplyKind::Any);
+        }
+        a = endRun + 1;
+      }
+      return;
+    }
+    for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
+      s.Host(0);
+      s.Reply(DeviceByte(static_cast<uint32_t>(a)), 55, ReplyKind::Data);
+      if (link == kLinkLpt && (a & 0xFF) == 0xFF) {
+        s.Host(0);
+        s.Reply(0, 55, ReplyKind::Any);
+      }
+    }
+  };
+  // The bytes streamed to the programmer, with the exchange after every 256
+  // addresses (64 KB on USB); COM acknowledges every byte of a program.
+  auto writeStream = [&](PlainScript& s, uint32_t ackWait, uint32_t exchangeWait) {
+    const uint32_t mask = link == kLinkUsb ? 0xFFFF : 0xFF;
+    for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
+      const uint32_t k = static_cast<uint32_t>(a - ops.DeviceStart);
+      s.Host(ops.PcBuffer[index(k)]);
+      if (link == kLinkCom && ackWait) s.Reply(0, ackWait);
+      if ((a & mask) == mask) {
+        s.Host(0);
+        s.Reply(0, exchangeWait);
+      }
+    }
+  };
+  auto pagesOf = [&](PlainScript& s, uint32_t n, uint32_t wait, ReplyKind kind = ReplyKind::Exact) {
+    for (uint32_t i = 0; i < n; ++i) {
+      s.Host(0);
+      s.Reply(0, wait, kind);
+    }
+  };
+  // The pages of a programmer-buffer worker and its final status 0. Each
+  // reply follows the programmer's work on the device since the one before,
+  // unpaced (a page; after the last page the rest of the zone; without pages
+  // the whole zone), and is awaited for that work's time at usPerByte when
+  // it is longer than the reply's own wait.
+  auto workPages = [&](PlainScript& s, uint32_t wait, uint32_t usPerByte, ReplyKind kind = ReplyKind::Exact) {
+    const uint32_t n = pages();
+    const uint32_t shift = usbPages ? 16 : 8;
+    const uint64_t first = ops.DeviceStart, last = ops.DeviceEnd;
+    auto bytes = [&](uint32_t i) -> uint64_t {
+      const uint64_t from = i == 0 ? first : ((first >> shift) + i) << shift;
+      const uint64_t to = i < n ? std::min<uint64_t>(last, (((first >> shift) + i + 1) << shift) - 1) : last;
+      return to >= from ? to - from + 1 : 0;
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+      s.Host(0);
+      s.ReplyWithin(0, times.WorkMs(wait, bytes(i), usPerByte), kind);
+    }
+    s.ReplyWithin(0, times.WorkMs(wait, bytes(n), usPerByte));
+  };
+
+  // The transfers: the range registers, the command and its data, the
+  // Target Zone written back.
+  const bool usbBlocks = link == kLinkUsb;
+  auto downloadScript = [&](PlainScript& s, uint32_t address, uint32_t n) {
+    const bool card = ops.BufferKind.IsSramCard();
+    s.SetTransferRange(ops.DeviceStart, address, n);
+    const auto count = PlainScript::Count3(n);
+    if (card)
+      s.Command('g', {0, 0xF1, uint8_t(address >> 16), uint8_t(address), uint8_t(address >> 8), count[0], count[1],
+                      count[2]});
+    else
+      s.Command('D');
+    s.Pause(20);
+    if (usbBlocks && !card) {
+      for (uint32_t i = 0; i < n; i += 256) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t j = 0; j < std::min<uint32_t>(256, n - i); ++j) {
+          s.Host(0);
+          bytes.push_back(HeldByte(address + i + j));
+        }
+        s.ReplyRun(bytes);
+      }
+    } else {
+      for (uint32_t i = 0; i < n; ++i) {
+        s.Host(0);
+        s.Reply(HeldByte(address + i), 100, ReplyKind::Data);
+      }
+    }
+    s.RestoreDeviceRange(ops.DeviceStart, ops.DeviceEnd, ops.BufferStart);
+  };
+  auto uploadScript = [&](PlainScript& s, uint32_t address, const std::vector<uint8_t>& bytes, bool single) {
+    const bool card = ops.BufferKind.IsSramCard();
+    const auto n = static_cast<uint32_t>(bytes.size());
+    s.SetTransferRange(ops.DeviceStart, address, n);
+    const auto count = PlainScript::Count3(n);
+    if (card)
+      s.Command('g', {0, 0xF2, uint8_t(address >> 16), uint8_t(address), uint8_t(address >> 8), count[0], count[1],
+                      count[2]});
+    else
+      s.Command(single ? 'u' : 'U');
+    s.Pause(20);
+    for (uint8_t b : bytes) s.Host(b);
+    if (!single) s.Host(0);  // the closing byte
+    s.RestoreDeviceRange(ops.DeviceStart, ops.DeviceEnd, ops.BufferStart);
+  };
+
+  for (int step = 0; step < 3; ++step) {
+    const uint8_t pick = data[1 + step];
+    const Op op = static_cast<Op>(pick % static_cast<uint8_t>(Op::Count));
+    const uint8_t variant = pick / static_cast<uint8_t>(Op::Count);
+    PlainScript s(times);
+    // What a pass gives and what the worker must leave.
+    enum class Judge { Zero, Raw100, LockRead } judge = Judge::Zero;
+    bool refused = false;  // nothing may follow the pack check
+    bool endsAtDeviceEnd = false;
+    bool readsInto = false, compares = false;
+    int idCodes = 0;  // the ID codes compared
+    uint8_t lockValue = 0;
+    uint32_t tAddress = 0, tCount = 0;
+    bool tWindow = false;
+    bool sram = ops.BufferKind.IsSramCard();
+    std::function<int()> call;
+    std::vector<std::string> lines;
+    struct Lines final : DifferenceList {
+      std::vector<std::string>* out;
+      void AddLine(const std::string& l) override { out->push_back(l); }
+    } list;
+    list.out = &lines;
+    CompareContext compare;
+    compare.list = &list;
+    std::vector<uint8_t> compareCopy;
+
+    switch (op) {
+      case Op::Program: {
+        s.Pack();
+        call = [&] { return e.ProgramDevice(nullptr, nullptr); };
+        if (!zoneHeld()) {
+          refused = true;
+          break;
+        }
+        endsAtDeviceEnd = true;
+        if (ops.BufferKind.IsPcMemory()) {
+          s.Operate(link == kLinkCom ? 'p' : code('p'));
+          writeStream(s, 185, 185);
+          s.Reply(0, 55);
+        } else if (ops.CurDriverId == 36 || ops.CurDriverId == 63 || ops.CurDriverId == 68) {
+          // Passes until the programmer's pass status says every byte holds
+          // (0), at most ten; status 1 asks for another.
+          const uint32_t passes = 1 + variant % 10;
+          s.Operate(code('P'));
+          for (uint32_t pass = 1; pass <= passes; ++pass) {
+            s.Host(0);
+            s.Reply(0, 55, ReplyKind::Any);
+            pagesOf(s, smallPages(), 155);
+            s.Host(0);
+            const bool done = pass == passes && passes < 10;
+            s.Reply(done ? 0 : 1, 500, ReplyKind::Branch);
+            if (done || pass == 10) s.Host(1);
+          }
+          s.Reply(0, 55);
+          // Another path may take all ten passes.
+          s.Pause((10 - passes) * (smallPages() + 2) * (times.WaitMs(500) + 2 * times.PassMs()));
+        } else if (ops.CurFamily == 0x08 || ops.CurFamily == 0x26) {
+          // Cycles of a program pass and a check pass until a check pass
+          // finds every page (at most four), then a closing check pass.
+          const uint32_t cycles = smallPages() == 0 ? 1 : 1 + variant % 3;
+          s.Operate(code('P'));
+          for (uint32_t cycle = 1; cycle <= cycles; ++cycle) {
+            pagesOf(s, smallPages(), 155, ReplyKind::Any);
+            s.Reply(0xAA, 155);
+            s.Host('U');
+            if (cycle < cycles) {
+              s.Host(0);
+              s.Reply(1, 155, ReplyKind::Branch);  // a page failed its check: another cycle
+            } else {
+              pagesOf(s, smallPages(), 155, ReplyKind::Branch);
+            }
+          }
+          pagesOf(s, smallPages(), 155);  // the closing check pass
+          s.Reply(0xAA, 155);
+          s.Host('U');
+          s.Reply(0, 555);
+          s.Pause((4 - cycles) * (2 * smallPages() + 2) * (times.WaitMs(155) + 2 * times.PassMs()));
+        } else {
+          s.Operate(code('P'));
+          workPages(s, 555, r.state.Timings.programByteUs);
+        }
+        break;
+      }
+      case Op::Read:
+      case Op::Compare: {
+        s.Pack();
+        const bool cmp = op == Op::Compare;
+        if (cmp) {
+          call = [&] { return CompareDevice(e, nullptr, nullptr, compare); };
+          // The compare reads its buffer range whatever ByteSelect says.
+          if (uint64_t{ops.BufferStart} + length - 1 >= ops.PcBuffer.size()) {
+            refused = true;
+            break;
+          }
+          compares = true;
+          if (ops.BufferKind.IsInternal()) {
+            // The device read into the programmer's buffer, that buffer
+            // copied into PcBuffer block by block, and compared with the
+            // dialog's copy of the buffer from before.
+            compareCopy.resize(ops.PcBuffer.size());
+            for (std::size_t i = 0; i < compareCopy.size(); ++i)
+              compareCopy[i] = static_cast<uint8_t>(HeldByte(static_cast<uint32_t>(i)) ^ (i % 7 == 0));
+            compare.compareCopy = &compareCopy;
+            compare.transfers = RangeTransfersFor(*r.transfers, ops);
+            const uint32_t held = 128 * 1024, block = link == kLinkUsb ? 0x8000 : 0x200;
+            const uint64_t bufferEnd = uint64_t{ops.BufferStart} + length - 1;
+            if (bufferEnd >= held) {  // the programmer's buffer does not hold it
+              refused = true;
+              break;
+            }
+            endsAtDeviceEnd = true;
+            s.Operate(code('R'));
+            workPages(s, 55, r.state.Timings.readByteUs, ReplyKind::Any);
+            for (uint32_t a = ops.BufferStart; a <= bufferEnd; a += block) {
+              const uint32_t n = std::min(block, held - a);
+              downloadScript(s, a, n);
+              if (std::min<uint64_t>(n, bufferEnd - a + 1) < block) break;
+            }
+            break;
+          }
+        } else {
+          call = [&] { return e.ReadDevice(nullptr, nullptr); };
+          if (!zoneHeld()) {
+            refused = true;
+            break;
+          }
+          readsInto = ops.BufferKind.IsPcMemory();
+        }
+        endsAtDeviceEnd = true;
+        if (!cmp && !ops.BufferKind.IsPcMemory()) {
+          s.Operate(code('R'));
+          workPages(s, 55, r.state.Timings.readByteUs, ReplyKind::Any);
+        } else {
+          const bool com = link == kLinkCom || (cmp && sram);
+          s.Operate(com ? 'r' : code('r'));
+          if (cmp && sram && link != kLinkCom) {
+            // The card's compare runs the COM stream on whatever link.
+            for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
+              s.Host(0);
+              s.Reply(DeviceByte(static_cast<uint32_t>(a)), 55, ReplyKind::Data);
+            }
+          } else {
+            readStream(s, true);
+          }
+          s.Reply(0, 55);
+        }
+        break;
+      }
+      case Op::BlankCheck:
+        s.Pack();
+        call = [&] { return BlankCheckDevice(e, nullptr, nullptr); };
+        endsAtDeviceEnd = true;
+        s.Operate(code('B'));
+        workPages(s, 55, r.state.Timings.readByteUs);
+        break;
+      case Op::Verify:
+        s.Pack();
+        call = [&] { return VerifyDevice(e, nullptr, nullptr); };
+        if (!zoneHeld()) {
+          refused = true;
+          break;
+        }
+        endsAtDeviceEnd = true;
+        if (!ops.BufferKind.IsPcMemory()) {
+          s.Operate(code('V'));
+          workPages(s, 55, r.state.Timings.readByteUs);
+          break;
+        }
+        if (link == kLinkCom) {
+          s.Operate('v');
+          s.Host(0xFF);
+          s.Reply(0, 100, ReplyKind::Any);
+        } else {
+          s.Operate(code('v'));
+        }
+        writeStream(s, 0, 155);
+        s.Reply(0, 55);
+        break;
+      case Op::Erase:
+        s.Pack();
+        call = [&] { return EraseDevice(e, nullptr); };
+        s.Operate('E');
+        s.Reply(0, 83656);
+        break;
+      case Op::EraseBlock:
+      case Op::Block:
+      case Op::EraseFull: {
+        s.Pack();
+        const uint8_t block = variant % 16;
+        uint8_t c = 'e';
+        uint32_t wait = 83656;
+        if (op == Op::EraseBlock) {
+          call = [&, block] { return EraseBlock(e, nullptr, block); };
+        } else if (op == Op::EraseFull) {
+          call = [&] { return EraseDeviceFull(e); };
+          wait = 20914;
+        } else if (variant % 3 == 0) {
+          c = 'b';
+          call = [&, block] { return BlankCheckBlock(e, nullptr, block); };
+        } else if (variant % 3 == 1) {
+          c = 'v';
+          call = [&, block] { return VerifyBlock(e, nullptr, block); };
+        } else {
+          c = 'p';
+          call = [&, block] { return e.ProgramBlock(nullptr, block); };
+        }
+        s.Operate(code(c));
+        s.Pause(kParameterPauseMs);
+        s.Host(op == Op::EraseFull ? 'F' : block);
+        s.Reply(0, wait);
+        break;
+      }
+      case Op::LockBit: {
+        s.Pack();
+        const uint8_t n = variant % 9;
+        if (n < 3) {
+          call = [&, n] { return n == 0 ? ProgramLockBit1(e) : n == 1 ? ProgramLockBit2(e) : ProgramLockBit3(e); };
+          s.Operate(code('L'));
+          s.Host(static_cast<uint8_t>('0' + n));
+          s.Reply(0, 100);
+        } else {
+          call = [&, n] { return ProgramLockBit(e, nullptr, static_cast<uint8_t>(n - 3)); };
+          s.Operate(code('L'));
+          s.Host(static_cast<uint8_t>(n - 3));
+          s.Reply(0, 65535);
+        }
+        s.Pause(kParameterPauseMs);
+        break;
+      }
+      case Op::ReadLock:
+        judge = Judge::LockRead;
+        lockValue = Mix(variant);
+        call = [&] {
+          const LockBitsReading reading = ReadLockBits(e);
+          return reading.answered ? (reading.bits == lockValue ? 0 : 2) : 1;
+        };
+        s.Operate(code('l'));
+        s.Host(0);
+        s.Reply(lockValue, 100, ReplyKind::Data);
+        s.Reply(0, 50, ReplyKind::Optional);
+        break;
+      case Op::CheckId: {
+        s.Pack();
+        call = [&] { return CheckIdCodes(e, nullptr); };
+        s.Operate('S');
+        s.Reply(0, 50, ReplyKind::Any);
+        const uint8_t regs[4] = {22, 31, 86, 87};
+        for (int i = 0; i < 4; ++i) {
+          s.Command('I', {regs[i]});
+          const bool compared = i < 2 || (i == 2 && record->idByteCount >= 3) || (i == 3 && record->idByteCount == 4);
+          s.Reply(record->idBytes[i], 15, compared ? ReplyKind::Exact : ReplyKind::Any);
+          if (compared) idCodes = i + 1;
+        }
+        break;
+      }
+      case Op::ClockMode:
+        s.Pack();
+        judge = Judge::Raw100;
+        call = [&] { return static_cast<int>(ProgramClockMode(e)); };
+        s.Operate('x');
+        s.Reply(0, 65536);
+        break;
+      case Op::VerifyClock:
+        s.Pack();
+        call = [&] { return VerifyClockMode(e); };
+        s.Operate(code('t'));
+        s.Reply(0x80, 65536);
+        s.Reply(0, 65536, ReplyKind::Optional);
+        break;
+      case Op::Download:
+      case Op::Upload: {
+        // Transfers of the programmer-held buffer: the internal one unless
+        // the card is in use; a block or the window, a block or one byte.
+        tAddress = (variant * 0x1357u + start) & 0x3FFFF;
+        tCount = 1 + (length & 0x3FF);
+        if (variant & 1) tCount = length;  // now and then more than a window
+        tWindow = (variant & 2) != 0;
+        const uint32_t held = sram ? ops.BufferSizeBytes : 128 * 1024;
+        TransferContext ctx;
+        ctx.Kind = sram ? TransferBuffer::SramCard : TransferBuffer::Internal;
+        ctx.Zone = {ops.DeviceStart, ops.DeviceEnd, ops.BufferStart};
+        ctx.BufferBytes = held;
+        if (op == Op::Upload && tWindow) tCount = 1;
+        const bool sound = tCount <= TransferWindowSize && tAddress < held && tCount <= held - tAddress;
+        if (op == Op::Download && tWindow)
+          call = [&, ctx] { return r.transfers->DownloadWindow(ctx, tAddress, tCount); };
+        else if (op == Op::Download)
+          call = [&, ctx] { return r.transfers->DownloadBlock(ctx, tAddress, tCount); };
+        else if (tWindow)
+          call = [&, ctx] { return r.transfers->UploadByte(ctx, tAddress); };
+        else
+          call = [&, ctx] { return r.transfers->UploadBlock(ctx, tAddress, tCount); };
+        if (!sound) {
+          refused = true;
+          break;
+        }
+        if (op == Op::Download) {
+          downloadScript(s, tAddress, tCount);
+        } else if (tWindow) {
+          const uint8_t b = HeldByte(tAddress * 3);
+          r.transfers->TransferWindow()[tAddress % TransferWindowSize] = b;
+          uploadScript(s, tAddress, {b}, true);
+        } else {
+          std::vector<uint8_t> bytes(tCount);
+          for (uint32_t i = 0; i < tCount; ++i)
+            r.transfers->TransferWindow()[i] = bytes[i] = HeldByte(tAddress + i * 3);
+          uploadScript(s, tAddress, bytes, false);
+        }
+        break;
+      }
+      case Op::Count: break;
+    }
+    if (!call) continue;
+    if (refused) {
+      // The pack check, and nothing after it.
+      PlainScript pack(times);
+      if (op != Op::Download && op != Op::Upload) pack.Pack();
+      s = pack;
+    }
+
+    const std::vector<uint8_t> before = ops.PcBuffer;
+    const TransferWindowBytes windowBefore = r.transfers->TransferWindow();
+    r.messages.Clear();
+    r.prog.Begin(s);
+    const uint32_t t0 = r.clock.Tick();
+    const int result = call();
+    const uint64_t took = r.clock.Tick() - t0;
+
+    // Within the time the pass may take, a few sends the line refused, the
+    // error address after a failure and the wait for quiet before the first
+    // command.
+    const uint64_t command = times.PromptMs() + r.state.Timings.quietMaxMs + times.WaitMs(15) + 200;
+    const uint64_t bound = s.BoundMs() + r.state.Timings.quietLimitMs + 6 * times.SendMs() + 3 * command + 4000;
+    Require(took <= bound, "the operation ends within its bound");
+
+    if (std::getenv("PROGRAMMER_OPS_TRACE"))
+      std::fprintf(stderr,
+                   "link %d op %d: result %d, status %d, fault %d, deviation %d, complete %d, %llu of %llu ms\n", link,
+                   static_cast<int>(op), result, r.state.LinkStatus, r.prog.Fault(), r.prog.Deviation(),
+                   r.prog.Complete(), static_cast<unsigned long long>(took), static_cast<unsigned long long>(bound));
+    const bool fault = r.prog.Fault();
+    const bool deviated = r.prog.Deviation();
+    const bool pass = !fault && !deviated && !r.prog.OtherPath();
+    const bool success = judge == Judge::Raw100 ? result == 0x100 : result == 0;
+    if (refused && pass) {
+      Require(r.prog.Complete(), "a refused operation stops after the pack check");
+      Require(result != 0, "a refused operation fails");
+    } else if (pass) {
+      Require(r.prog.Complete(), "a pass is followed byte for byte and every reply taken");
+      Require(success, "a pass is a success");
+      if (endsAtDeviceEnd) Require(r.state.ErrorAddress == ops.DeviceEnd, "a pass ends at DeviceEnd");
+      if (readsInto)
+        for (uint32_t k = 0; k < length; ++k)
+          Require(ops.PcBuffer[index(k)] == DeviceByte(ops.DeviceStart + k), "the bytes read are the device's");
+      if (compares) {
+        std::vector<std::string> want;
+        for (uint32_t k = 0; k < length; ++k) {
+          const uint32_t a = ops.DeviceStart + k, b = ops.BufferStart + k;
+          // The device's bytes, against the buffer (or, read through the
+          // programmer's buffer, against the dialog's copy).
+          const uint8_t device = compare.compareCopy ? HeldByte(b) : DeviceByte(a);
+          const uint8_t buffer = compare.compareCopy ? compareCopy[b] : ops.PcBuffer[b];
+          if (compare.compareCopy) Require(ops.PcBuffer[b] == device, "the programmer's buffer is copied to PcBuffer");
+          if (device != buffer) want.push_back(DifferenceLine(a, device, b, buffer));
+        }
+        Require(lines == want, "the compare lists every difference and no other");
+      }
+      for (int i = 0; i < idCodes; ++i) Require(ops.IdCodes[i] == record->idBytes[i], "the ID codes are the device's");
+      if (op == Op::Download)
+        for (uint32_t i = 0; i < tCount; ++i)
+          Require(r.transfers->TransferWindow()[tWindow ? (tAddress + i) % TransferWindowSize : i] ==
+                      HeldByte(tAddress + i),
+                  "the window holds the bytes sent");
+    } else if (r.prog.OtherPath() && !fault && !deviated) {
+      // Another path than the script's: only the bound and the buffers count.
+    } else {
+      Require(!success, "a run off the pass fails");
+      if (!fault) Require(r.state.LinkStatus == kStatusAborted, "leaving the pass without a fault is an abort");
+    }
+    // Never outside its buffer: PcBuffer changes only where a read selects.
+    if (ops.PcBuffer != before) {
+      std::vector<bool> selected(before.size());
+      if (op == Op::Read && ops.BufferKind.IsPcMemory())
+        for (uint32_t k = 0; k < length && index(k) < selected.size(); ++k) selected[index(k)] = true;
+      // The internal buffer's compare copies its range into PcBuffer.
+      if (op == Op::Compare && compare.compareCopy)
+        for (uint32_t k = 0; k < length && ops.BufferStart + k < selected.size(); ++k)
+          selected[ops.BufferStart + k] = true;
+      for (std::size_t i = 0; i < before.size(); ++i)
+        Require(ops.PcBuffer[i] == before[i] || selected[i], "PcBuffer changes only at the bytes a read selects");
+    }
+    if (op == Op::Download)
+      for (std::size_t i = 0; i < windowBefore.size(); ++i) {
+        const std::size_t place =
+            tWindow ? (i + TransferWindowSize - tAddress % TransferWindowSize) % TransferWindowSize : i;
+        Require(place < tCount || r.transfers->TransferWindow()[i] == windowBefore[i],
+                "a download stays inside its places in the window");
+      }
+    if (r.state.LinkStatus != kStatusAborted) Require(ops.OperationBusy == 0, "the busy flag is cleared");
+    ops.OperationBusy = 0;  // as the ESC hook does after an abort
+  }
+  return 0;
+}
