@@ -12,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,13 +204,22 @@ TEST_F(PtyEndToEnd, ConnectsChecksThePackAndDownloadsMonitorAndDriver) {
   // machine, each byte a round trip through the scheduler; a bound against a
   // hang, with room for a machine busy building.
   EXPECT_LT(Since(start), Millis(30000));
-  // The simulator took both images whole, as announced.
+  // The simulator took both images whole, as announced, and gave neither up.
+  // (A probe at 115200 that the simulator read only after the host had
+  // written it may be heard at 9600 on a loaded machine, the rate the line had
+  // when the simulator last looked; that prompt is then given up. The pty
+  // tells no rate per byte; it is not what this test is about.)
   const std::string log = Log();
   const auto monitorBytes = fs::file_size(fs::path(ZOLVEK_MONITOR_DIR) / MonitorFileCom);
   EXPECT_NE(log.find("monitor " + std::to_string(monitorBytes) + " bytes"), std::string::npos);
   EXPECT_NE(log.find("driver " + std::to_string(images_.Find(driver_.driverName)->size()) + " bytes"),
             std::string::npos);
-  EXPECT_EQ(log.find("abandoned"), std::string::npos);
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("LOADMON") != std::string::npos || line.find("LOADDRV") != std::string::npos) {
+      EXPECT_EQ(line.find("abandoned"), std::string::npos) << line;
+    }
+  }
 }
 
 // A programmer that never answers: the rate search tries every rate and
