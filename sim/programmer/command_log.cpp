@@ -41,6 +41,8 @@ std::string FormatRecord(const CommandRecord& r) {
                 r.letter ? CommandName(r.letter) : "(prompt)");
   std::string line = head + r.summary;
   if (r.abandoned) line += " [abandoned]";
+  if (r.unfinished)
+    line += " [unfinished: " + std::to_string(r.in.size()) + " bytes in, " + std::to_string(r.out.size()) + " out]";
   for (const auto& f : r.faults) line += " {" + f + "}";
   return line;
 }

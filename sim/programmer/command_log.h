@@ -26,6 +26,7 @@ struct CommandRecord {
   std::string summary;
   std::vector<std::string> faults;
   bool abandoned = false;  // the host stopped sending mid-command
+  bool unfinished = false;  // still in hand when the programmer stopped serving
 };
 
 // "AT" name of a command letter ('B' -> "PACK"), "?" for an unknown one.

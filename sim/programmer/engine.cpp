@@ -181,6 +181,13 @@ void Engine::Send(uint8_t b) {
   output_.push_back({b, at});
 }
 
+void Engine::LogUnfinished() {
+  if (!inCommand_) return;
+  CommandRecord r = cur_;
+  r.unfinished = true;
+  log_.Append(std::move(r));
+}
+
 void Engine::Note(const std::string& s) {
   if (!inCommand_) return;
   if (!cur_.summary.empty()) cur_.summary += "; ";

@@ -163,6 +163,9 @@ public:
   // firmware gets to it, after the chip time of the bytes before it.
   size_t InputBacklog(Micros now);
   void DiscardOutput() { output_.clear(); }
+  // Logs the command in hand, if any, as unfinished: the log of a programmer
+  // that stops serving then shows how far a command it never finished got.
+  void LogUnfinished();
 
   bool CablePulled() const { return cablePulled_; }
   void PullCable();

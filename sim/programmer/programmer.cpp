@@ -103,6 +103,11 @@ void Programmer::Advance() {
   engine_.Advance(time_());
 }
 
+void Programmer::LogUnfinished() {
+  std::lock_guard lock(mutex_);
+  engine_.LogUnfinished();
+}
+
 void Programmer::AddFault(const FaultRule& rule) {
   std::lock_guard lock(mutex_);
   faults_.Add(rule);

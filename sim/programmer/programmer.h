@@ -44,6 +44,8 @@ public:
   // Microseconds until the next reply byte is due (0: now); empty when none.
   std::optional<Micros> UsUntilOutput();
   void Advance();
+  // See Engine::LogUnfinished.
+  void LogUnfinished();
 
   // --- control, for tests and zolvek-sim ---
   void AddFault(const FaultRule& rule);

@@ -155,7 +155,9 @@ int main(int argc, char** argv) {
   sim::programmer::PtyServer server(programmer, checkRate);
   const int status = sim::ServeOnPty("zolvek-sim", server, [&] {
     std::string error;
-    if (server.Serve(stop, &error)) return 0;
+    const bool served = server.Serve(stop, &error);
+    programmer.LogUnfinished();
+    if (served) return 0;
     std::fprintf(stderr, "zolvek-sim: %s\n", error.c_str());
     return 1;
   });

@@ -135,13 +135,15 @@ TEST_F(SerialPortPty, ShortReplyIsDeliveredAtTheTimeOut) {
 
 TEST_F(SerialPortPty, PurgeRxDiscardsWhatWaits) {
   pty.Send({9, 9, 9, 9});
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // In the line by now: the kernel moves a pty's bytes across on a worker
+  // thread, which a loaded machine may hold up for tens of milliseconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   port.PurgeRx();
   pty.Send({7});
   uint8_t buf[5];
   std::size_t received = 0;
   ASSERT_TRUE(port.Read(buf, 5, 100, received));
-  ASSERT_EQ(received, 1u);
+  ASSERT_EQ(received, 1u) << "the first byte read: " << int{buf[0]};
   EXPECT_EQ(buf[0], 7);
 }
 

@@ -342,17 +342,27 @@ TEST(BoardRunRealTime, FreeRunGoesOnAtTheClockRateWhilePolledAndStopHaltsIt) {
   Start(board, icRun);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Each count is read between two looks at the clock: this thread may lose
+  // the processor at any point, so the time the counting took lies between
+  // the inner and the outer pair. The rate is too high only if it is over
+  // the bound on the longer span, too low only if under it on the shorter.
+  const Steady::time_point before0 = Steady::now();
   const uint32_t c0 = Count24(board);
-  const Steady::time_point t0 = Steady::now();
+  const Steady::time_point after0 = Steady::now();
   for (int i = 0; i < 10; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(test::BusyStatus(board), stBusy);  // answered at once, the target still running
   }
+  const Steady::time_point before1 = Steady::now();
   const uint32_t c1 = Count24(board);
-  const double seconds = std::chrono::duration<double>(Steady::now() - t0).count();
-  const double cyclesPerSecond = (c1 - c0) * 4.0 / seconds;
-  EXPECT_GT(cyclesPerSecond, 0.25 * config.machineCyclesPerSecond);
-  EXPECT_LT(cyclesPerSecond, 1.35 * config.machineCyclesPerSecond);
+  const Steady::time_point after1 = Steady::now();
+  auto rate = [&](Steady::time_point from, Steady::time_point to) {
+    return (c1 - c0) * 4.0 / std::chrono::duration<double>(to - from).count();
+  };
+  EXPECT_GT(rate(after0, before1), 0.25 * config.machineCyclesPerSecond)
+      << (c1 - c0) << " loop rounds in " << std::chrono::duration<double>(before1 - after0).count() << " s";
+  EXPECT_LT(rate(before0, after1), 1.35 * config.machineCyclesPerSecond)
+      << (c1 - c0) << " loop rounds in " << std::chrono::duration<double>(after1 - before0).count() << " s";
 
   Start(board, icStop);
   EXPECT_EQ(test::BusyStatus(board), stReady);

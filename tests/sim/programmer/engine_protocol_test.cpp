@@ -165,6 +165,26 @@ TEST(Downloads, ADownloadGivenUpHalfwayLeavesNoDriver) {
   EXPECT_EQ(h.Command('B', {}, 1), Bytes{0x01});
 }
 
+// What a log read after the simulator stopped shows of a command it never
+// finished: how many bytes it took and answered. Between commands nothing.
+TEST(Downloads, ACommandInHandWhenServingStopsIsLoggedUnfinished) {
+  SimHost h;
+  h.Command('L', Cat({Count2(100), Bytes(10, 0x11)}), 10);
+  const size_t before = h.Prog().Log().Size();
+  h.Prog().LogUnfinished();
+  ASSERT_EQ(h.Prog().Log().Size(), before + 1);
+  const CommandRecord r = h.Last();
+  EXPECT_TRUE(r.unfinished);
+  EXPECT_EQ(r.letter, 'L');
+  EXPECT_NE(FormatRecord(r).find("[unfinished: 12 bytes in, 10 out]"), std::string::npos) << FormatRecord(r);
+
+  SimHost idle;
+  idle.Command('B', {}, 1);
+  const size_t logged = idle.Prog().Log().Size();
+  idle.Prog().LogUnfinished();
+  EXPECT_EQ(idle.Prog().Log().Size(), logged);
+}
+
 TEST(Buffers, UploadsFillChecksumAndCard) {
   EngineConfig config;
   config.sramCardKB = 256;

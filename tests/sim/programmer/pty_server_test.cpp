@@ -49,17 +49,21 @@ TEST_P(PacedPtyServer, RepliesNoSoonerThanTheWireAllowsAndStopsWhenAsked) {
   ASSERT_GE(fd, 0);
 
   // Each prompt is two bytes in and one out: three byte times at the least.
-  // 'V' (idle) ends each command without a reply.
+  // 'V' (idle) ends each command without a reply. The wait for the answer is
+  // a bound against a hang only: a loaded machine may keep the server's
+  // thread from a processor for a while, which makes an answer later, never
+  // sooner.
   for (int round = 0; round < 5; ++round) {
     const auto sent = Steady::now();
+    auto took = [&] { return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - sent).count(); };
     ASSERT_EQ(::write(fd, "AT", 2), 2);
     uint8_t reply = 0;
     pollfd p{fd, POLLIN, 0};
-    ASSERT_GT(::poll(&p, 1, 1000), 0) << "no answer to the prompt";
-    ASSERT_EQ(::read(fd, &reply, 1), 1);
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - sent).count();
-    EXPECT_EQ(reply, 'O');
-    EXPECT_GE(took, 3 * 1042) << "round " << round;
+    ASSERT_GT(::poll(&p, 1, 5000), 0) << "round " << round << ": no answer to the prompt in " << took() << " us";
+    ASSERT_EQ(::read(fd, &reply, 1), 1) << "round " << round;
+    const auto us = took();
+    EXPECT_EQ(reply, 'O') << "round " << round << " after " << us << " us";
+    EXPECT_GE(us, 3 * 1042) << "round " << round;
     ASSERT_EQ(::write(fd, "V", 1), 1);
   }
   ::close(fd);
@@ -103,8 +107,11 @@ TEST(PtyServerRates, BytesReadAfterARateChangeAreHeardAtTheRateTheyWereSentAt) {
     return ::poll(&p, 1, ms) > 0 && ::read(fd, &b, 1) == 1 ? b : -1;
   };
 
+  // Waits for an answer are bounds against a hang (a loaded machine makes an
+  // answer late, never early); the wait for none is the test's own look.
+  constexpr int kAnswerMs = 5000;
   ASSERT_EQ(::write(fd, "AT", 2), 2);
-  ASSERT_EQ(answer(1000), 'O');
+  ASSERT_EQ(answer(kAnswerMs), 'O');
   ASSERT_EQ(::write(fd, "T", 1), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(120));  // the server has seen the line quiet
   stop = true;
@@ -113,24 +120,24 @@ TEST(PtyServerRates, BytesReadAfterARateChangeAreHeardAtTheRateTheyWereSentAt) {
   ASSERT_EQ(::write(fd, "\0", 1), 1);
   setRate(B115200);
   ASSERT_EQ(::write(fd, "AT", 2), 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on the master's side by now
+  // On the master's side by now: the kernel moves a pty's bytes across on a
+  // worker thread, which a loaded machine may hold up for tens of ms.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   stop = false;
-  std::thread late([&] { server.Serve(stop, &error); });
-  EXPECT_EQ(answer(1000), 'O');
+  serving = std::thread([&] { server.Serve(stop, &error); });  // the joiner's again
+  EXPECT_EQ(answer(kAnswerMs), 'O') << "the prompt sent at 115200 after the code sent at 9600";
   EXPECT_EQ(programmer.ListeningBaud(), 115200u);
   ASSERT_EQ(::write(fd, "V", 1), 1);
 
   setRate(B19200);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a quiet look at the new rate
   ASSERT_EQ(::write(fd, "AT", 2), 2);
-  EXPECT_EQ(answer(300), -1);
+  EXPECT_EQ(answer(300), -1) << "a prompt at 19200 was heard";
   setRate(B115200);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(::write(fd, "AT", 2), 2);
-  EXPECT_EQ(answer(1000), 'O');
+  EXPECT_EQ(answer(kAnswerMs), 'O') << "the prompt at 115200 again";
   ::close(fd);
-  stop = true;
-  late.join();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ out=$(mktemp)
 "$sim" >"$out" &
 pid=$!
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -f "$out"' EXIT
-for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
+# The waits are bounds against a hang: a loaded machine (the sanitizer build
+# running the whole suite) may take seconds to start the simulator.
+for _ in $(seq 200); do [ -s "$out" ] && break; sleep 0.1; done
 dev=$(head -n 1 "$out")
-"$ping" "$dev" 9600 2
+"$ping" "$dev" 9600 10

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "ide/ui/qt/main_window.h"
 #include "platform/messages.h"
 #include "tests/support/board_sim_process.h"
+#include "tests/support/log_excerpt.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_app.h"
@@ -58,7 +60,15 @@ protected:
     window_->FormPaint();
     ASSERT_TRUE(window_->State().IceCmd) << "the pty did not open";
   }
-  void TearDown() override { window_.reset(); }
+  // A failed test prints the messages shown and the board's frame log
+  // (times in ms of the steady clock).
+  void TearDown() override {
+    window_.reset();
+    if (!HasFailure()) return;
+    std::cout << "messages shown:";
+    for (const auto& t : messages_.Texts()) std::cout << "\n  \"" << t << "\"";
+    std::cout << "\nthe board's frame log:\n" << LogExcerpt(logPath_);
+  }
 
   Debugger& D() { return window_->Controller(); }
   DebuggerState& S() { return window_->State(); }
@@ -88,7 +98,9 @@ protected:
 
   platform::RecordingMessages messages_;
   platform::ScopedMessages scope_{messages_};
-  BoardSimProcess sim_;
+  ScratchDir logDir_{"vx930_e2e_log"};
+  std::string logPath_ = (logDir_ / "frames.log").string();
+  BoardSimProcess sim_{{"--log", logPath_}};
   std::string simPath_ = sim_.ReadLine();
   std::unique_ptr<ScopedEnv> com1_;
   ScratchDir dir_{"vx930_e2e"};
