@@ -278,17 +278,16 @@ bool CCmdSet::ResetICE() {
   return Repeated(frame, reply, kShortReply, 3, false, /*purgeOnBadReply=*/true);
 }
 
-bool CCmdSet::RunICE() { return Simple(icRun, 0, 0, 2, false); }
+// A run, a step and a range run are sent once: a second frame on the heels
+// of a late reply would start a target that already ran and halted. Whether
+// one whose reply did not come was taken is for the caller to ask the board.
+bool CCmdSet::RunICE() { return SingleShort(icRun, 0, 0); }
 
 bool CCmdSet::StepICE() { return SingleShort(icStep, 0, 0); }
 
 bool CCmdSet::RunRange(uint16_t a, uint16_t b) {
-  if (!port_) return false;
   const uint8_t payload[2] = {Hi(b), Lo(b)};
-  const IceFrame frame = *MakeFrame(Hi(a), Lo(a), icRunRange, payload);
-  SaveHeader(frame.header);
-  Reply reply;
-  return Repeated(frame, reply, kShortReply, 2, false);
+  return SingleShort(icRunRange, Hi(a), Lo(a), payload);
 }
 
 bool CCmdSet::StopICE() { return Simple(icStop, 0, 0, 2, false); }

@@ -89,7 +89,10 @@ public:
   // that reads. Empty: none.
   void SetReadyWait(std::function<void()> betweenPolls) { betweenPolls_ = std::move(betweenPolls); }
 
-  // Run control.
+  // Run control. RunICE, StepICE and RunRange send their frame once and
+  // read its reply up to twice: false may mean that only the reply was lost
+  // or late, the target running or already halted again. Stop and reset
+  // may be repeated freely, and are.
   bool ResetICE();
   bool RunICE();
   bool StepICE();

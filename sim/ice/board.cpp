@@ -18,7 +18,10 @@ EngineConfig EngineConfigFor(const BoardConfig& c) {
 }  // namespace
 
 Board::Board(const BoardConfig& config)
-    : config_(config), log_(config.logCapacity), engine_(target_, faults_, log_, EngineConfigFor(config)) {
+    : config_(config),
+      log_(config.logCapacity),
+      engine_(target_, faults_, log_, EngineConfigFor(config)),
+      lastTick_(platform::CurrentClock().Tick()) {
   if (config_.pacing == Pacing::RealTime) thread_ = std::thread([this] { RunLoop(); });
 }
 
@@ -55,10 +58,30 @@ void Board::RunLoop() {
   }
 }
 
+void Board::CatchUp() {
+  if (config_.pacing != Pacing::Clocked) return;
+  const uint32_t now = platform::CurrentClock().Tick();
+  // A test that jumps its clock far ahead does not make the target race
+  // through minutes of cycles: five seconds' worth at the most.
+  const uint64_t elapsed = std::min<uint32_t>(now - lastTick_, 5000);
+  lastTick_ = now;
+  if (!target_.Running()) {
+    owedMilli_ = 0;
+    return;
+  }
+  owedMilli_ += elapsed * config_.machineCyclesPerSecond;
+  const uint64_t owed = owedMilli_ / 1000;
+  if (owed == 0) return;
+  const uint64_t used = target_.Execute(owed) * 1000;
+  owedMilli_ = target_.Running() && used < owedMilli_ ? owedMilli_ - used : 0;
+}
+
 bool Board::HostWrite(const uint8_t* data, size_t n) {
   bool ok;
   {
     std::lock_guard lock(mutex_);
+  CatchUp();
+    CatchUp();
     if (engine_.HungUp()) return false;
     engine_.Receive(data, n, platform::CurrentClock().Tick());
     ok = !engine_.HungUp();
@@ -69,6 +92,7 @@ bool Board::HostWrite(const uint8_t* data, size_t n) {
 
 size_t Board::HostRead(uint8_t* out, size_t max) {
   std::lock_guard lock(mutex_);
+  CatchUp();
   return engine_.Transmit(out, max, platform::CurrentClock().Tick());
 }
 
@@ -90,11 +114,13 @@ bool Board::HungUp() const {
 
 void Board::ClearHangUp() {
   std::lock_guard lock(mutex_);
+  CatchUp();
   engine_.ClearHangUp();
 }
 
 uint64_t Board::Advance(uint64_t maxCycles) {
   std::lock_guard lock(mutex_);
+  CatchUp();
   return target_.Execute(maxCycles);
 }
 
@@ -110,11 +136,13 @@ HaltReason Board::LastHalt() const {
 
 void Board::Access(const std::function<void(Memories&, Core8051&)>& fn) {
   std::lock_guard lock(mutex_);
+  CatchUp();
   fn(target_.Mem(), target_.Core());
 }
 
 void Board::LoadCode(uint16_t address, const std::vector<uint8_t>& bytes) {
   std::lock_guard lock(mutex_);
+  CatchUp();
   for (size_t i = 0; i < bytes.size(); ++i) target_.Mem().code[static_cast<uint16_t>(address + i)] = bytes[i];
 }
 
@@ -125,6 +153,7 @@ uint16_t Board::Pc() const {
 
 void Board::SetPc(uint16_t pc) {
   std::lock_guard lock(mutex_);
+  CatchUp();
   target_.Core().SetPC(pc);
 }
 
@@ -140,6 +169,7 @@ Breakpoint Board::GetBreakpoint(size_t i) const {
 
 void Board::SetBreakpoint(size_t i, const Breakpoint& bp) {
   std::lock_guard lock(mutex_);
+  CatchUp();
   target_.SetBreakpoint(i, bp);
 }
 
@@ -150,16 +180,19 @@ uint8_t Board::LockBits() const {
 
 void Board::SetLockBits(uint8_t value) {
   std::lock_guard lock(mutex_);
+  CatchUp();
   engine_.SetLockBits(value);
 }
 
 void Board::AddFault(const FaultRule& rule) {
   std::lock_guard lock(mutex_);
+  CatchUp();
   faults_.Add(rule);
 }
 
 void Board::ClearFaults() {
   std::lock_guard lock(mutex_);
+  CatchUp();
   faults_.Clear();
 }
 

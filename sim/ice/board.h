@@ -13,6 +13,12 @@
 //    30 ms an 11.0592 MHz target runs between two of the IDE's polls), and in
 //    Advance(). A run that halts within that budget is seen as halted by the
 //    first poll; an endless loop answers busy until stopped.
+//  - Clocked: the target runs at `machineCyclesPerSecond` by
+//    platform::CurrentClock(), caught up whenever the host or a test touches
+//    the board (a const look at it shows the target as of the last touch).
+//    Deterministic like Manual, but a running target goes on
+//    while the host waits, as on a real board: under a VirtualClock a run
+//    reaches its breakpoint while the host is still waiting for a late reply.
 //  - RealTime: a board thread runs the target at `machineCyclesPerSecond`
 //    (921600: 11.0592 MHz / 12), in 1 ms slices, paced by the system's steady
 //    clock, never by platform::CurrentClock(), since a test's virtual time
@@ -42,12 +48,12 @@
 
 namespace sim::ice {
 
-enum class Pacing { Manual, RealTime };
+enum class Pacing { Manual, Clocked, RealTime };
 
 struct BoardConfig {
   Pacing pacing = Pacing::Manual;
   uint32_t cyclesPerPoll = 30000;  // Manual only
-  uint32_t machineCyclesPerSecond = 921600;  // RealTime only
+  uint32_t machineCyclesPerSecond = 921600;  // Clocked and RealTime
   EngineConfig engine;  // its cyclesPerPoll is set from the above
   size_t logCapacity = 100000;
 };
@@ -93,6 +99,8 @@ public:
 
 private:
   void RunLoop();
+  // Clocked: runs a running target up to now; under the lock.
+  void CatchUp();
 
   const BoardConfig config_;
   mutable std::mutex mutex_;
@@ -102,6 +110,8 @@ private:
   FaultSet faults_;
   Target target_;
   Engine engine_;
+  uint32_t lastTick_ = 0;  // Clocked: the target has run up to this tick
+  uint64_t owedMilli_ = 0;  // Clocked: machine cycles owed, in thousandths
   std::thread thread_;  // last: started once everything else exists
 };
 

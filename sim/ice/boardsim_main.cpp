@@ -23,6 +23,7 @@ void Usage(FILE* to) {
       "  --fault  SEL is a command code in hex (05, 0x0C) or * for any frame,\n"
       "           with @N for the N-th such frame only. KIND and ARG:\n"
       "             none         no reply (the frame is ignored)\n"
+      "             lost         carried out, but the reply is lost\n"
       "             late:MS      reply MS milliseconds late; replies to later\n"
       "                          requests follow it one by one\n"
       "             badsum       reply with a bad checksum\n"

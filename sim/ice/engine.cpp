@@ -70,6 +70,7 @@ void Engine::Process(uint32_t now) {
     fx.kinds.push_back(r.kind);
     switch (r.kind) {
       case FaultKind::NoReply: fx.noReply = true; break;
+      case FaultKind::LostReply: fx.lostReply = true; break;
       case FaultKind::HangUp: fx.hangUp = true; break;
       case FaultKind::Late: fx.late = r; break;
       case FaultKind::BadChecksum: fx.badChecksum = r; break;
@@ -87,7 +88,12 @@ void Engine::Process(uint32_t now) {
     return;
   }
   if (fx.noReply) return;
-  Queue(Execute(fx), fx, now);
+  std::vector<uint8_t> reply = Execute(fx);
+  if (fx.lostReply) {
+    log_.Append(FrameLogEntry{now, Direction::BoardToHost, std::move(reply), {FaultKind::LostReply}, "reply lost, not sent"});
+    return;
+  }
+  Queue(std::move(reply), fx, now);
 }
 
 std::vector<uint8_t> Engine::Execute(const Effects& fx) {

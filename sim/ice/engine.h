@@ -87,6 +87,7 @@ private:
   struct Effects {
     std::optional<FaultRule> late, badChecksum, wrongCode, shortReply, stray, busy, failBlock;
     bool noReply = false;
+    bool lostReply = false;
     bool hangUp = false;
     std::vector<FaultKind> kinds;
   };

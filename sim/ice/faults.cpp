@@ -8,7 +8,7 @@ namespace sim::ice {
 namespace {
 
 constexpr FaultKindEntry<FaultKind> kKindNames[] = {
-    {FaultKind::NoReply, "none"},        {FaultKind::Late, "late"},           {FaultKind::BadChecksum, "badsum"},
+    {FaultKind::NoReply, "none"},        {FaultKind::LostReply, "lost"},      {FaultKind::Late, "late"},           {FaultKind::BadChecksum, "badsum"},
     {FaultKind::WrongCode, "wrongcode"}, {FaultKind::ShortReply, "short"},    {FaultKind::StrayByte, "stray"},
     {FaultKind::Busy, "busy"},           {FaultKind::FailBlock, "failblock"}, {FaultKind::HangUp, "hangup"},
 };

@@ -7,6 +7,8 @@
 //
 // Kinds:
 //   NoReply     the frame is ignored: not carried out, not answered.
+//   LostReply   the frame is carried out, but its reply never reaches the
+//               host (lost on the line).
 //   Late        the reply goes out `arg` ms late (by platform::CurrentClock()).
 //               Replies to requests sent meanwhile are not lost and do not
 //               come in one burst with it: each follows the one before as
@@ -33,6 +35,7 @@ namespace sim::ice {
 
 enum class FaultKind {
   NoReply,
+  LostReply,
   Late,
   BadChecksum,
   WrongCode,
@@ -51,8 +54,8 @@ struct FaultRule {
   std::optional<uint32_t> arg;
 };
 
-// The spelling used on the command line and in the frame log: "none", "late",
-// "badsum", "wrongcode", "short", "stray", "busy", "failblock", "hangup".
+// The spelling used on the command line and in the frame log: "none", "lost",
+// "late", "badsum", "wrongcode", "short", "stray", "busy", "failblock", "hangup".
 std::string_view FaultKindName(FaultKind kind);
 
 // Parses SEL:KIND[:ARG]. SEL is a command code in hex ("05", "0x05") or "*"

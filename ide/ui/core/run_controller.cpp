@@ -94,51 +94,75 @@ bool RunController::NormalRun() {
   return true;
 }
 
-// A single step, tried up to three times. A step whose reply was lost or
-// garbled on the way back has still been taken: before each resend the
-// board's program counter is read. One that moved counts as the step; a
-// board that does not answer that read is not sent the step again, since it
-// may have taken it. So one click never runs two or three instructions.
-bool RunController::StepOnce() {
-  IceCommands* ice = Ice();
-  if (!ice) return false;
-  // The host copy holds the counter of the last halt or reset.
-  const uint32_t before = s_.RawPC();
-  std::array<uint8_t, SFRCount> sfr{};
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (ice->StepICE()) return true;
-    platform::CurrentClock().Sleep(5);
-    if (!ice->RxSFR(sfr.data())) return false;
-    if (DebuggerState::RawPCOf(sfr) != before) return true;
-  }
-  return false;
-}
-
 bool RunController::AtEnabledBreakPoint(uint32_t pc) const {
   for (const BreakPointRec& bp : s_.BreakPointTable)
     if (bp.address == pc) return bp.enabled != 0;
   return false;
 }
 
-// icRun, tried up to three times. A run whose reply was spoiled may have
-// been taken: before each resend the busy check tells. A busy target runs;
-// a halted one whose program counter moved has run and stopped already. A
-// board that answers neither is not sent the run again.
-bool RunController::RunOnce() {
+bool RunController::LaunchTarget(Launch kind, int sends, uint16_t first, uint16_t last) {
   IceCommands* ice = Ice();
   if (!ice) return false;
+  // The host copy holds the counter of the last halt or reset.
   const uint32_t before = s_.RawPC();
-  std::array<uint8_t, SFRCount> sfr{};
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (ice->RunICE()) return true;
-    platform::CurrentClock().Sleep(5);
-    uint8_t status = 0;
-    if (!ice->BusyCheck(status)) return false;
-    if (status == stBusy) return true;
-    if (!ice->RxSFR(sfr.data())) return false;
-    if (DebuggerState::RawPCOf(sfr) != before) return true;
+  const bool mayEndAtStart = MayEndAtStart(kind);
+  for (int attempt = 0; attempt < sends; ++attempt) {
+    bool sent = false;
+    switch (kind) {
+      case Launch::Run: sent = ice->RunICE(); break;
+      case Launch::Step: sent = ice->StepICE(); break;
+      case Launch::RangeRun: sent = ice->RunRange(first, last); break;
+    }
+    if (sent) return true;
+    switch (AskBoard(before, mayEndAtStart)) {
+      case Taken::Yes: return true;
+      case Taken::Unknown: return false;
+      case Taken::No: platform::CurrentClock().Sleep(5); break;
+    }
   }
   return false;
+}
+
+RunController::Taken RunController::AskBoard(uint32_t startRawPC, bool mayEndAtStart) {
+  IceCommands* ice = Ice();
+  // The command set waits for the line to go quiet before each question, so
+  // a late reply and those behind it are dropped, never taken for an answer.
+  const uint32_t start = platform::CurrentClock().Tick();
+  for (;;) {
+    uint8_t status = 0;
+    if (ice->BusyCheck(status)) {
+      if (status == stBusy) return Taken::Yes;
+      std::array<uint8_t, SFRCount> sfr{};
+      if (ice->RxSFR(sfr.data()))
+        return DebuggerState::RawPCOf(sfr) != startRawPC || mayEndAtStart ? Taken::Yes : Taken::No;
+      if (ice->NotReady()) return Taken::Unknown;
+    }
+    if (platform::ElapsedSince(start) >= kLaunchInquiryMs) return Taken::Unknown;
+    frame_.KeepPainting();
+  }
+}
+
+bool RunController::MayEndAtStart(Launch kind) const {
+  const uint32_t pc = s_.GetPC();
+  if (kind != Launch::Step) {
+    // Halting needs an enabled breakpoint (a range run stops only past its
+    // start); either entry halts the board.
+    for (const BreakPointRec& bp : s_.BreakPointTable)
+      if (bp.enabled && bp.address == pc) return true;
+    return false;
+  }
+  if (!s_.HexDecoder || !s_.CodeImage) return true;
+  const uint8_t op = (*s_.CodeImage)[static_cast<uint16_t>(pc)];
+  // Targets the code does not tell: from A and DPTR, or from the stack of an
+  // interrupt return.
+  if (op == 0x73 || op == 0x32) return true;
+  int32_t next = 0;
+  int32_t other = 0;
+  uint8_t call = 0;
+  s_.HexDecoder->GetNextPC(static_cast<int32_t>(pc), TargetImages{s_.SFRImage, s_.InRAMImage}, next, call, other);
+  const auto here = static_cast<int32_t>(pc);
+  if (call) return s_.HexDecoder->GetCallTarget(here) == here;
+  return next == here || other == here;
 }
 
 bool RunController::RunOnAfterStep() {

@@ -24,8 +24,19 @@
 //  - Normal Run tests the breakpoints at GetPC. On an enabled one it steps
 //    off it and, once that step halts somewhere that is no enabled
 //    breakpoint, runs on with the breakpoints as set.
-//  - A run whose reply was spoiled is sent again only when the busy check
-//    and the program counter show that the board did not take it.
+//  - A run, step or range run is never sent twice on a guess: one whose
+//    reply did not come (lost, late or spoiled) may have been taken, and a
+//    second frame would start a target that already ran and halted. The
+//    board is asked instead (the busy check, then the program counter
+//    against where the command began) for up to kLaunchInquiryMs: running,
+//    or halted elsewhere, means taken, and the poll goes on from there as
+//    after any run; halted where it began means not taken, and the command
+//    is sent again within its tries; no answer fails the command.
+//    A command that may end where it began (a run with an enabled
+//    breakpoint there, a step of an instruction that can jump to itself,
+//    such as JNB bit,$ or DJNZ Rn,$) halted at its start tells nothing: it
+//    counts as taken. Sent again it would run code the user never asked
+//    for, which cannot be undone; one not taken costs a click.
 //  - A read that found the board busy through its whole ready wait is not
 //    tried again, and Reset then says that the board is not ready.
 #pragma once
@@ -51,6 +62,13 @@ inline constexpr const char* kIceNotReady = "ICE Not Ready, Please Check Link!!"
 // How long after an acknowledged Stop the target may still answer busy (or
 // nothing) before the IDE gives up on it.
 inline constexpr uint32_t kStopHaltLimitMs = 2000;
+// How long the board is asked whether a run, step or range run whose reply
+// did not come was taken: a late reply and those queued behind it must have
+// passed before an answer can be told apart from them.
+inline constexpr uint32_t kLaunchInquiryMs = 2000;
+
+// The commands that start the target.
+enum class Launch { Run, Step, RangeRun };
 
 class RunController {
 public:
@@ -79,6 +97,12 @@ public:
   bool IsPCAtMovx() const;
   static bool IsMovxOpcode(uint8_t opcode);
 
+  // Sends a command that starts the target, at most `sends` times, each
+  // again only when the board shows that the last was not taken; true when
+  // one was (the target runs, or ran and halted). RangeRun takes its two
+  // addresses.
+  bool LaunchTarget(Launch kind, int sends, uint16_t first = 0, uint16_t last = 0);
+
   // For the source stages. Runs to the address with both breakpoints on it
   // (the user's parked first); a failed run ends the step.
   bool RunTo(uint32_t address);
@@ -93,8 +117,13 @@ public:
   void SetStatusText(int panel, const std::string& text) { frame_.SetStatusText(panel, text); }
 
 private:
-  bool StepOnce();
-  bool RunOnce();
+  enum class Taken { Yes, No, Unknown };
+  bool StepOnce() { return LaunchTarget(Launch::Step, 3); }
+  bool RunOnce() { return LaunchTarget(Launch::Run, 3); }
+  // After a command whose reply did not come: did the board take it?
+  Taken AskBoard(uint32_t startRawPC, bool mayEndAtStart);
+  // The command may halt the target where it began.
+  bool MayEndAtStart(Launch kind) const;
   // The first entry with the address decides.
   bool AtEnabledBreakPoint(uint32_t pc) const;
   // After the step off a breakpoint: true when the run went on.

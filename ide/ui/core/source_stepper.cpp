@@ -88,7 +88,6 @@ bool SourceStepper::Stage(uint32_t pc, bool first, bool over) {
   }
   const StageDecision decision = decoder ? DecideStage(facts) : StageDecision{StageAct::EndStep};
 
-  IceCommands* ice = s_.IceCmd.get();
   switch (decision.act) {
     case StageAct::EndStep: inProgress = 0; return false;
     case StageAct::NoProgress:
@@ -100,16 +99,20 @@ bool SourceStepper::Stage(uint32_t pc, bool first, bool over) {
       stageSendFailed_ = false;
       if (!run_.RunTo(decision.address)) return false;
       break;
+    // Sent once, as a stage's command is: one not taken leaves the target
+    // where it was and the next stage ends the step. One whose reply did not
+    // come is not a failure when the board shows it taken.
     case StageAct::RangeRun: {
       stagePc_ = pc;
       const int32_t procEnd = source ? source->ProcedureEnd(pc) : -1;
+      stageSendFailed_ = !run_.LaunchTarget(Launch::RangeRun, 1, static_cast<uint16_t>(s_.StepEnd),
+                                            static_cast<uint16_t>(procEnd));
       run_.Started();
-      stageSendFailed_ = !(ice && ice->RunRange(static_cast<uint16_t>(s_.StepEnd), static_cast<uint16_t>(procEnd)));
       break;
     }
     case StageAct::SingleStep:
       stagePc_ = pc;
-      stageSendFailed_ = !(ice && ice->StepICE());
+      stageSendFailed_ = !run_.LaunchTarget(Launch::Step, 1);
       run_.Started();
       break;
     case StageAct::Nothing:

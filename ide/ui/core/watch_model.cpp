@@ -234,10 +234,11 @@ WatchModel::ByteState WatchModel::ByteAt(MemorySpace space, uint32_t address, ui
   uint16_t key = InternalAddress(address);
   if (space == MemorySpace::XDATA) {
     key = ExternalAddress(address);
-    // Never asked of the 1 KB RAM: the 1K setting cannot show it.
-    if (!exRAM64k_ && !In1kRAM(key)) return ByteState::Failed;
-    cache = exRAM64k_ ? &ex64k_ : &ex1k_;
-    missing = exRAM64k_ ? "Error Debug!! The Ex64kRAM element Not found" : "Error Debug!! The ExRAM element Not found";
+    // In the 1K setting the on-chip RAM answers below its size; above it,
+    // MOVX reaches the external RAM, which the 64 KB list has read.
+    const bool external = exRAM64k_ || !In1kRAM(key);
+    cache = external ? &ex64k_ : &ex1k_;
+    missing = external ? "Error Debug!! The Ex64kRAM element Not found" : "Error Debug!! The ExRAM element Not found";
   }
   const auto it = cache->find(key);
   if (it == cache->end()) {

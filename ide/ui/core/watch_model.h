@@ -6,7 +6,8 @@
 // RAM, the 64 KB external RAM; XDATA variables go into both external ones,
 // the 1 KB one only for addresses below 0x400) and is read once per refresh,
 // up to 16 addresses per list read. In the 1K setting an XDATA byte from
-// 0x400 up shows as a read error of its variable. The
+// 0x400 up shows what the external RAM list read there, as the target's
+// MOVX would find it past its on-chip RAM. The
 // settings (1K/64K, hex/decimal) only choose what is shown; they never cause
 // a read. A DATA byte at 0x80 or above is a special function register: it
 // shows the host's SFR copy of the last halt and is not read from indirect
@@ -63,7 +64,8 @@ public:
   // Drops the lists and the caches (the OMF records are about to go).
   void Detach();
 
-  // XDATA variables show the 64 KB external RAM (true) or the 1 KB RAM.
+  // XDATA variables show the 64 KB external RAM (true) or the 1 KB RAM,
+  // and above its size the external RAM.
   void SetExRAM64k(bool on) { exRAM64k_ = on; }
   bool ExRAM64k() const { return exRAM64k_; }
   void SetDecimal(bool on) { decimal_ = on; }

@@ -9,6 +9,7 @@
 #include "ide/image/ide_message.h"
 #include "ide/ui/core/breakpoint_list.h"
 #include "ide/ui/core/debugger.h"
+#include "ide/ui/qt/enter_presses.h"
 
 namespace vx930 {
 
@@ -34,7 +35,7 @@ TfmBrkProperty::TfmBrkProperty(QWidget* parent) : QDialog(parent) {
   // focus; no button is the dialog's default.
   for (QPushButton* b : {ok_, cancel_}) {
     b->setAutoDefault(false);
-    b->installEventFilter(this);
+    PressOnEnter(b);
   }
   layout->addWidget(label("Label1", "Address :"), 0, 0);
   layout->addWidget(address_, 0, 1);
@@ -63,10 +64,7 @@ bool TfmBrkProperty::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (watched == ok_ || watched == cancel_)
-        static_cast<QPushButton*>(watched)->click();
-      else
-        (watched == address_ ? passCount_ : static_cast<QWidget*>(ok_))->setFocus();
+      (watched == address_ ? passCount_ : static_cast<QWidget*>(ok_))->setFocus();
       return true;
     }
   }

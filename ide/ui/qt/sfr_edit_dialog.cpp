@@ -8,6 +8,7 @@
 
 #include "ide/image/ide_message.h"
 #include "ide/ui/core/debugger.h"
+#include "ide/ui/qt/enter_presses.h"
 
 namespace vx930 {
 
@@ -32,9 +33,12 @@ TfmSFRSetting::TfmSFRSetting(QWidget* owner) : QDialog(owner) {
   cancel_ = new QPushButton("Cancel", this);
   cancel_->setObjectName("btnCancel");
   cancel_->setGeometry(126, 56, 75, 25);
-  // Enter in the edit is OK; the buttons must not take it as well.
-  ok_->setAutoDefault(false);
-  cancel_->setAutoDefault(false);
+  // Enter in the edit is OK; the buttons must not take it as well. Enter on
+  // a focused button presses that button.
+  for (QPushButton* b : {ok_, cancel_}) {
+    b->setAutoDefault(false);
+    PressOnEnter(b);
+  }
   connect(edit_, &QLineEdit::returnPressed, this, &TfmSFRSetting::btnOkClick);
   connect(ok_, &QPushButton::clicked, this, &TfmSFRSetting::btnOkClick);
   connect(cancel_, &QPushButton::clicked, this, &TfmSFRSetting::btnCancelClick);

@@ -417,12 +417,12 @@ TEST_F(CmdSetTest, BusyCheckAndProgramBlocksLeaveLastHeaderAlone) {
 
 TEST_F(CmdSetTest, RepeatedExchangeTriesAndPauses) {
   Bind();
-  // Run: two tries, no pause.
-  EXPECT_FALSE(cmd.RunICE());
+  // Stop: two tries, no pause.
+  EXPECT_FALSE(cmd.StopICE());
   // The silent read already showed the line quiet for a reply time, so the
   // second try only looks before it sends.
-  EXPECT_THAT(wire.Events(), ElementsAre(kLook, "purge rx", "write 00 00 00 02 FE", "read 5:0", kLook, "purge rx",
-                                         "write 00 00 00 02 FE", "read 5:0"));
+  EXPECT_THAT(wire.Events(), ElementsAre(kLook, "purge rx", "write 00 00 00 04 FC", "read 5:0", kLook, "purge rx",
+                                         "write 00 00 00 04 FC", "read 5:0"));
   EXPECT_EQ(wire.Tick(), 2u * 105u);
 
   // Clear breakpoints: a 10 ms pause after each failed try.
@@ -452,6 +452,38 @@ TEST_F(CmdSetTest, RepeatedExchangeTriesAndPauses) {
   EXPECT_FALSE(cmd.RxROMBlock(0x0000, out));
   EXPECT_EQ(wire.Events("pause").size(), 2u);
   EXPECT_EQ(ReplyReads().front(), "read 69:0");
+}
+
+// A command that starts the target goes out once, whatever became of its
+// reply: a second frame behind a late reply would start a target that had
+// already run and halted.
+TEST_F(CmdSetTest, RunStepAndRangeRunAreSentOnceAndTheirReplyAwaitedTwice) {
+  Bind();
+  const struct {
+    const char* name;
+    std::function<bool()> send;
+    const char* frame;
+    uint8_t code;
+  } cases[] = {
+      {"run", [&] { return cmd.RunICE(); }, "write 00 00 00 02 FE", icRun},
+      {"step", [&] { return cmd.StepICE(); }, "write 00 00 00 13 ED", icStep},
+      {"range run", [&] { return cmd.RunRange(0x1234, 0x2000); }, "write 02 12 34 14 20 00 84", icRunRange},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    wire.ClearLog();
+    const uint32_t start = wire.Tick();
+    EXPECT_FALSE(c.send());
+    EXPECT_EQ(wire.Events("write"), std::vector<std::string>{c.frame});
+    EXPECT_EQ(ReplyReads(), (std::vector<std::string>{"read 5:0", "read 5:0"}));
+    EXPECT_LE(wire.Tick() - start, 105u + 2 * 105u) << "a settle before, two reads";
+
+    // A reply 150 ms late is still taken by the second read.
+    wire.ClearLog();
+    wire.Queue(Answer{ShortReply(c.code), 150});
+    EXPECT_TRUE(c.send());
+    EXPECT_EQ(wire.Events("write").size(), 1u);
+  }
 }
 
 TEST_F(CmdSetTest, ResetDiscardsInputBeforeEachSendAndAfterABadReply) {

@@ -46,6 +46,7 @@ TEST(BoardFaultSpec, ParsesSelectorKindAndArgument) {
       {"*@7:late:300", FaultKind::Late, std::nullopt, 7, 1, 300},
       {"01@5:failblock:0x0E", FaultKind::FailBlock, 0x01, 5, 1, 14},
       {"*:none", FaultKind::NoReply, std::nullopt, 1, 0, std::nullopt},
+      {"02@1:lost", FaultKind::LostReply, 0x02, 1, 1, std::nullopt},
       {"22:short:10", FaultKind::ShortReply, 0x22, 1, 0, 10},
       {"02:wrongcode:0x03", FaultKind::WrongCode, 0x02, 1, 0, 3},
       {"*@2:stray", FaultKind::StrayByte, std::nullopt, 2, 1, std::nullopt},
@@ -85,6 +86,24 @@ TEST(BoardFaults, NoReplyIgnoresTheChosenFrameOnly) {
   ASSERT_EQ(log.size(), 7u);
   EXPECT_TRUE(Has(log[2].faults, FaultKind::NoReply));
   EXPECT_EQ(log[3].direction, Direction::HostToBoard);  // no reply entry in between
+}
+
+// A lost reply: the board did the work, only its answer never arrives.
+TEST(BoardFaults, LostReplyCarriesTheFrameOutAndSendsNothing) {
+  Board board;
+  board.SetPc(0x1234);
+  board.AddFault(Rule(FaultKind::LostReply, icReset, 1, 1));
+  EXPECT_TRUE(Exchange(board, Frame(icReset)).empty());
+  EXPECT_FALSE(board.MsUntilOutput()) << "nothing is held back either";
+  EXPECT_EQ(board.Pc(), 0) << "carried out";
+  EXPECT_EQ(Exchange(board, Frame(icRxVersion)).size(), 5u) << "the next reply is not delayed by it";
+
+  const auto replies = Replies(board);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_TRUE(Has(replies[0].faults, FaultKind::LostReply));
+  EXPECT_EQ(replies[0].bytes.size(), 5u);
+  EXPECT_EQ(replies[0].bytes[3], icReset);
+  EXPECT_FALSE(Has(replies[1].faults, FaultKind::LostReply));
 }
 
 TEST(BoardFaults, NthFrameCountsEveryWellFormedRequest) {

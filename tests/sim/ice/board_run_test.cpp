@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/clock.h"
 #include "sim/ice/board.h"
 #include "tests/sim/ice/board_test_util.h"
 
@@ -387,6 +388,58 @@ TEST(BoardRunRealTime, DestroyingARunningBoardEndsItsThread) {
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   board.reset();  // joins; a hang here fails the test by its time-out
   SUCCEED();
+}
+
+}  // namespace
+}  // namespace sim::ice
+
+namespace sim::ice {
+namespace {
+
+// Clocked: the target runs by the clock, whether or not the host asks, and
+// stands still while the clock does.
+TEST(BoardClocked, TheTargetRunsAsTheClockAdvances) {
+  platform::VirtualClock clock(1000);
+  platform::ScopedClock scoped(clock);
+  BoardConfig config;
+  config.pacing = Pacing::Clocked;
+  Board board(config);
+  board.LoadCode(0, kCount);
+  ASSERT_EQ(Exchange(board, Frame(icRun)).at(3), icRun);
+  EXPECT_EQ(Dptr(board), 0) << "no time has passed";
+  clock.Advance(10);
+  board.HostReadAll();  // any touch of the host side catches the target up
+  // 10 ms at 921600 machine cycles a second, 4 cycles a pass.
+  EXPECT_EQ(Dptr(board), 9216 / 4);
+  clock.Advance(10);
+  EXPECT_EQ(test::BusyStatus(board), stBusy) << "a busy check runs no cycles of its own";
+  EXPECT_EQ(Dptr(board), 2 * 9216 / 4);
+  ASSERT_EQ(Exchange(board, Frame(icStop)).at(3), icStop);
+  clock.Advance(1000);
+  board.HostReadAll();
+  EXPECT_EQ(Dptr(board), 2 * 9216 / 4) << "a halted target stands still";
+}
+
+// A run reaches its breakpoint while the host still waits for the run's
+// late reply: the board of a host that must not send the run again.
+TEST(BoardClocked, ARunHaltsAtItsBreakpointBeforeItsLateReplyArrives) {
+  platform::VirtualClock clock(1000);
+  platform::ScopedClock scoped(clock);
+  BoardConfig config;
+  config.pacing = Pacing::Clocked;
+  Board board(config);
+  board.LoadCode(0, kMain);
+  board.LoadCode(0x0100, kSub);
+  SendBreakpoints(board, Breakpoint{0x0003, true, 1});
+  board.AddFault(FaultRule{FaultKind::Late, icRun, 1, 1, 400});
+  EXPECT_TRUE(Exchange(board, Frame(icRun)).empty());
+  clock.Advance(1);
+  board.HostReadAll();
+  EXPECT_FALSE(board.Running());
+  EXPECT_EQ(board.Pc(), 0x0003);
+  EXPECT_EQ(Iram(board, 0x40), 0x55);
+  clock.Advance(400);
+  EXPECT_EQ(board.HostReadAll().size(), 5u);
 }
 
 }  // namespace

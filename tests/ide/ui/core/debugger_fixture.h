@@ -54,7 +54,9 @@ struct FakeDownload final : DownloadDialog {
 
 class DebuggerFixture : public ::testing::Test {
 protected:
-  DebuggerFixture() : clockScope_(clock_), messageScope_(messages_) {
+  DebuggerFixture() : DebuggerFixture(sim::ice::BoardConfig{}) {}
+  explicit DebuggerFixture(const sim::ice::BoardConfig& board)
+      : clockScope_(clock_), messageScope_(messages_), board_(board) {
     config_ = std::make_unique<IceConfig>(dir_.string());
     host_.timer = &timer_;
     host_.controls = &controls_;

@@ -304,12 +304,12 @@ TEST_F(RunControlTest, ARunWhoseReplyIsSpoiledIsNotSentAgain) {
     uint32_t haltedAt;  // 0: runs until stopped
   };
   const Case cases[] = {
-      {"bad checksum, still running", sim::ice::FaultKind::BadChecksum, 0x0117, {"icTxBrkPnt", "icRun", "icRun"}, 0},
-      {"wrong code, still running", sim::ice::FaultKind::WrongCode, 0x0117, {"icTxBrkPnt", "icRun", "icRun"}, 0},
+      {"bad checksum, still running", sim::ice::FaultKind::BadChecksum, 0x0117, {"icTxBrkPnt", "icRun"}, 0},
+      {"wrong code, still running", sim::ice::FaultKind::WrongCode, 0x0117, {"icTxBrkPnt", "icRun"}, 0},
       {"bad checksum, halted at the breakpoint already",
        sim::ice::FaultKind::BadChecksum,
        0x0100,
-       {"icTxBrkPnt", "icRun", "icRun"},
+       {"icTxBrkPnt", "icRun"},
        0x0108},
       {"never carried out", sim::ice::FaultKind::NoReply, 0x0117, {"icTxBrkPnt", "icRun", "icRun", "icRun"}, 0},
   };
@@ -319,7 +319,8 @@ TEST_F(RunControlTest, ARunWhoseReplyIsSpoiledIsNotSentAgain) {
     messages_.Clear();
     HaltAt(c.start);
     state_.BreakPointTable[0] = BreakPointRec{0x0108, 1, 0};
-    // Both of the link's tries of the first run are spoiled.
+    // The first two runs are spoiled: a run the board took is not sent
+    // again, one it never carried out is.
     sim::ice::FaultRule rule = NoReplyTo(0x02, 1, 2);
     rule.kind = c.kind;
     board_.AddFault(rule);

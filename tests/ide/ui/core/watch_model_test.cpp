@@ -154,8 +154,9 @@ TEST_F(WatchModelTest, XdataReadsBothExternalRamsAndShowsTheChosenOne) {
 
 // The 1 KB RAM has no byte from 0x400 up: such an address never goes into
 // its list (a board refuses the whole list, or answers its 1 KB RAM at the
-// address modulo 1024), and the 1K setting shows that variable alone as
-// unreadable.
+// address modulo 1024). The 1K setting shows there what the external RAM
+// list read, as the target's MOVX finds it past the on-chip RAM, and
+// "Read Error" only where that read failed.
 TEST_F(WatchModelTest, The1kRamIsAskedOnlyForAddressesItHas) {
   ice_.ram1k[0x010] = 0x5A;
   ice_.ram1k[0x3FF] = 0x12;
@@ -177,13 +178,31 @@ TEST_F(WatchModelTest, The1kRamIsAskedOnlyForAddressesItHas) {
   EXPECT_EQ(ice_.reads[1].addresses, (std::vector<uint16_t>{0x0010, 0x03FF, 0x0400, 0x1234}));
   auto rows = model_.GlobalRows();
   EXPECT_EQ(Value(rows, "low"), "0x5A");
-  EXPECT_EQ(Value(rows, "high"), kWatchReadErrorText);
-  EXPECT_EQ(Value(rows, "straddle"), kWatchReadErrorText);
+  EXPECT_EQ(Value(rows, "high"), "0xAB");
+  EXPECT_EQ(Value(rows, "straddle"), "0x1256") << "0x3FF on chip, 0x400 outside";
   model_.SetExRAM64k(true);
   rows = model_.GlobalRows();
   EXPECT_EQ(Value(rows, "low"), "0xC3");
   EXPECT_EQ(Value(rows, "high"), "0xAB");
   EXPECT_EQ(Value(rows, "straddle"), "0x3456");
+  EXPECT_TRUE(messages_.Texts().empty());
+
+  // Which list failed decides which variables show the error, in 1K.
+  model_.SetExRAM64k(false);
+  const struct {
+    char failing;
+    const char* low;
+    const char* high;
+  } cases[] = {{'X', "0x5A", kWatchReadErrorText}, {'K', kWatchReadErrorText, "0xAB"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    ice_.failKind = c.failing;
+    model_.Refresh(globals.Head(), nullptr);
+    rows = model_.GlobalRows();
+    EXPECT_EQ(Value(rows, "low"), c.low);
+    EXPECT_EQ(Value(rows, "high"), c.high);
+    EXPECT_EQ(Value(rows, "straddle"), kWatchReadErrorText);
+  }
   EXPECT_TRUE(messages_.Texts().empty());
 }
 

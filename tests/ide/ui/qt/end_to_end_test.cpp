@@ -115,5 +115,29 @@ TEST_F(EndToEndTest, OmfProgramStepsBySourceLine) {
   }
 }
 
+// The board answers the first run 400 ms late, after the target already
+// halted at its breakpoint, and the first step's answer is lost: each is
+// sent once, and the IDE shows where the target halted without a word.
+class LateReplyEndToEndTest : public PtyIdeTest {
+protected:
+  LateReplyEndToEndTest() : PtyIdeTest({"--fault", "02@1:late:400", "--fault", "13@1:lost"}) {}
+};
+
+TEST_F(LateReplyEndToEndTest, ARunAndAStepWhoseRepliesGoAstrayAreSentOnce) {
+  Open("BLINK.HEX");
+  D().SetBreakPoint(0, 0x008B, 0);
+  D().NormalRun1Click();
+  ASSERT_TRUE(Halted());
+  EXPECT_EQ(S().GetPC(), 0x008Bu);
+  EXPECT_EQ(S().InRAMImage[0x08], 0) << "the first call of show(): counter still 0";
+  D().Step1Click();
+  ASSERT_TRUE(Halted());
+  EXPECT_EQ(S().GetPC(), 0x008Du);
+  EXPECT_TRUE(window_->Action("NormRunBtn")->isEnabled());
+  EXPECT_EQ(FramesSent("icRun"), 1);
+  EXPECT_EQ(FramesSent("icStep"), 1);
+  EXPECT_TRUE(messages_.Texts().empty()) << messages_.LastText();
+}
+
 }  // namespace
 }  // namespace vx930::testing

@@ -13,11 +13,13 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ide/ui/qt/main_window.h"
 #include "platform/messages.h"
@@ -48,6 +50,10 @@ inline void AnswerPortDialogWithCom1() {
 
 class PtyIdeTest : public ::testing::Test {
 protected:
+  PtyIdeTest() : PtyIdeTest(std::vector<std::string>{}) {}
+  // simArgs: more of the simulator's command line (its faults).
+  explicit PtyIdeTest(std::vector<std::string> simArgs) : sim_(SimArgs(std::move(simArgs))) {}
+
   void SetUp() override {
     TestApp();
     if (!fs::exists(kBoardSimPath)) GTEST_SKIP() << "vx930-boardsim is not built";
@@ -68,6 +74,19 @@ protected:
     std::cout << "messages shown:";
     for (const auto& t : messages_.Texts()) std::cout << "\n  \"" << t << "\"";
     std::cout << "\nthe board's frame log:\n" << LogExcerpt(logPath_);
+  }
+
+  // The host's frames of the command (e.g. "icRun") in the board's log.
+  int FramesSent(const std::string& command) const {
+    std::ifstream in(logPath_);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("host>") == std::string::npos) continue;
+      const std::size_t at = line.find("  " + command);
+      const std::size_t end = at + 2 + command.size();
+      if (at != std::string::npos && (end == line.size() || line[end] == ' ')) ++n;
+    }
+    return n;
   }
 
   Debugger& D() { return window_->Controller(); }
@@ -100,11 +119,17 @@ protected:
   platform::ScopedMessages scope_{messages_};
   ScratchDir logDir_{"vx930_e2e_log"};
   std::string logPath_ = (logDir_ / "frames.log").string();
-  BoardSimProcess sim_{{"--log", logPath_}};
+  BoardSimProcess sim_;
   std::string simPath_ = sim_.ReadLine();
   std::unique_ptr<ScopedEnv> com1_;
   ScratchDir dir_{"vx930_e2e"};
   std::unique_ptr<TForm1> window_;
+
+private:
+  std::vector<std::string> SimArgs(std::vector<std::string> more) const {
+    more.insert(more.begin(), {"--log", logPath_});
+    return more;
+  }
 };
 
 }  // namespace vx930::testing

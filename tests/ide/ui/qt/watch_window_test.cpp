@@ -196,6 +196,24 @@ TEST_F(WatchEndToEndTest, AVariableChangesAsTheProgramIsStepped) {
   EXPECT_TRUE(messages_.Texts().empty());
 }
 
+// In the 1K setting an XDATA variable past the on-chip 1 KB RAM shows what
+// the external RAM list read there, as in the 64K setting.
+TEST_F(WatchEndToEndTest, AnXdataVariablePastTheOnChipRamShowsItsValueIn1k) {
+  Connect();
+  Open(Write("steps", StepProgramOmf()));
+  board_.Access([](sim::ice::Memories& m, sim::ice::Core8051&) {
+    m.xram[0x1234] = 0xA5;
+    m.ram1k[0x0234] = 0x11;  // where the address would fall modulo 1 KB
+  });
+  SymbolList globals;
+  globals.Add(MemorySpace::XDATA, 0x1234, OmfTypeIndex::tiUChar, "far");
+  window_->RefreshWatch(globals.Head(), nullptr);
+  EXPECT_EQ(Cells(window_->sgGblVar()), (Grid{{"far", "0xA5", "X:1234H"}}));
+  window_->N64K1Click();
+  EXPECT_EQ(Cells(window_->sgGblVar()), (Grid{{"far", "0xA5", "X:1234H"}}));
+  EXPECT_TRUE(messages_.Texts().empty());
+}
+
 TEST_F(WatchEndToEndTest, ARefreshWhileTheTargetRunsReadsNothing) {
   Connect();
   Open(Write("steps", StepProgramOmf()));

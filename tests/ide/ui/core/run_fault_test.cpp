@@ -1,0 +1,299 @@
+// Run control when the board's reply to a run-control command is late or
+// lost, at instruction and at source level, on a board whose target runs by
+// the clock: while the IDE still waits for a late reply, a run has already
+// reached its breakpoint. A command that starts the target must never be
+// sent twice then, and the IDE must end up showing what the board did,
+// without a failure message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "tests/ide/ui/core/debugger_fixture.h"
+#include "tests/ide/ui/core/step_program.h"
+
+namespace vx930::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+using sim::ice::FaultKind;
+
+sim::ice::BoardConfig ClockedBoard() {
+  sim::ice::BoardConfig config;
+  config.pacing = sim::ice::Pacing::Clocked;
+  return config;
+}
+
+// The step program with line 15 waiting in a count of its own:
+// 0112 INC 31h, 0114 DJNZ 32h,$.
+std::vector<uint8_t> StepMainCountingDown() {
+  std::vector<uint8_t> main = kStepMain;
+  main[0x14] = 0xD5;
+  main[0x15] = 0x32;
+  main[0x16] = 0xFD;
+  return main;
+}
+
+struct Fault {
+  const char* name;
+  FaultKind kind;
+  std::optional<uint32_t> arg;
+};
+const Fault kReplyFaults[] = {{"reply 400 ms late", FaultKind::Late, 400}, {"reply lost", FaultKind::LostReply, {}}};
+
+enum class Click { NormalRun, StepInto, StepOver };
+
+class RunFaultTest : public DebuggerFixture {
+protected:
+  RunFaultTest() : DebuggerFixture(ClockedBoard()) {}
+
+  void SetUp() override {
+    Connect();
+    Load(kStepMain);
+  }
+
+  void Load(const std::vector<uint8_t>& main) {
+    const std::string path = (dir_ / "steps").string();
+    const auto bytes = StepProgramOmf(main);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(debugger_->OpenOmfFile(path));
+    source_ = views_.sources.at(0).get();
+    board_.LoadCode(0, std::vector<uint8_t>(state_.CodeImage->begin(), state_.CodeImage->end()));
+  }
+
+  // The target reset and halted at pc with its RAM cleared, the IDE halted
+  // there, the source window on C lines or on the disassembly.
+  void Start(uint16_t pc, bool sourceLevel, BreakPointRec bp0 = {}, BreakPointRec bp1 = {}) {
+    // Whatever the last case left on the line has passed.
+    board_.ClearFaults();
+    clock_.Advance(3000);
+    board_.HostReadAll();
+    board_.Access([](sim::ice::Memories& m, sim::ice::Core8051& core) {
+      core.Reset();
+      m.iram.fill(0);
+    });
+    source_->SetMode(sourceLevel ? 1 : 0);
+    state_.BreakPointTable = {bp0, bp1};
+    user_ = state_.BreakPointTable;
+    HaltAt(pc);
+    state_.Stopped = 1;
+    timer_.enabled = false;
+    controls_.state = "stopped";
+    messages_.Clear();
+  }
+
+  void Spoil(const Fault& fault, uint8_t command, uint32_t nth) {
+    sim::ice::FaultRule rule;
+    rule.kind = fault.kind;
+    rule.command = command;
+    rule.first = nth;
+    rule.count = 1;
+    rule.arg = fault.arg;
+    board_.AddFault(rule);
+  }
+
+  void Do(Click click) {
+    switch (click) {
+      case Click::NormalRun: debugger_->NormalRun1Click(); break;
+      case Click::StepInto: debugger_->Step1Click(); break;
+      case Click::StepOver: debugger_->StepOver1Click(); break;
+    }
+  }
+
+  uint8_t Iram(uint8_t address) {
+    uint8_t value = 0;
+    board_.Access([&](sim::ice::Memories& m, sim::ice::Core8051&) { value = m.iram[address]; });
+    return value;
+  }
+
+  static int Count(const Names& sent, const char* name) {
+    return static_cast<int>(std::count(sent.begin(), sent.end(), name));
+  }
+
+  // The IDE shows the target halted where the board has it, the user's
+  // breakpoints back, and said nothing.
+  void ExpectHaltedAt(uint32_t pc) {
+    EXPECT_EQ(board_.Pc(), pc);
+    EXPECT_FALSE(board_.Running());
+    EXPECT_EQ(state_.GetPC(), pc);
+    EXPECT_EQ(source_->pc, pc) << "the program-counter line";
+    EXPECT_EQ(state_.Stopped, 1);
+    EXPECT_FALSE(timer_.enabled);
+    EXPECT_EQ(controls_.state, "stopped");
+    EXPECT_EQ(state_.SrcStepInto, 0);
+    EXPECT_EQ(state_.SrcStepOver, 0);
+    EXPECT_EQ(state_.BrkParked, 0);
+    for (int i = 0; i < BreakPointCount; ++i) {
+      EXPECT_EQ(state_.BreakPointTable[i].address, user_[i].address) << i;
+      EXPECT_EQ(state_.BreakPointTable[i].enabled, user_[i].enabled) << i;
+    }
+    EXPECT_TRUE(messages_.Texts().empty()) << messages_.LastText();
+  }
+
+  FakeSource* source_ = nullptr;
+  std::array<BreakPointRec, BreakPointCount> user_{};
+};
+
+// Every command that starts the target, one reply of it late or lost: each
+// goes out as often as on a clean link, and the IDE shows the halt.
+TEST_F(RunFaultTest, ACommandThatStartsTheTargetIsSentOnceWhenItsReplyIsLateOrLost) {
+  struct Case {
+    const char* name;
+    bool sourceLevel;
+    Click click;
+    uint16_t start;
+    BreakPointRec bp0, bp1;
+    uint8_t spoiled;  // the command whose reply goes astray
+    uint32_t nth;  // its n-th frame
+    uint16_t haltsAt;
+    int runs, steps, ranges;
+    uint8_t counter;  // 30h afterwards: INC 30h at 0108 ran once per pass
+  };
+  const BreakPointRec none{};
+  const BreakPointRec at0108{0x0108, 1, 0};
+  const Case cases[] = {
+      // Instruction level.
+      {"normal run to a breakpoint", false, Click::NormalRun, 0x0100, at0108, none, 0x02, 1, 0x0108, 1, 0, 0, 0},
+      {"normal run off a breakpoint: the step",
+       false, Click::NormalRun, 0x0108, at0108, {0x010F, 1, 0}, 0x13, 1, 0x010F, 1, 1, 0, 1},
+      {"normal run off a breakpoint: the run after it",
+       false, Click::NormalRun, 0x0108, at0108, {0x010F, 1, 0}, 0x02, 1, 0x010F, 1, 1, 0, 1},
+      {"step into a call", false, Click::StepInto, 0x0105, none, none, 0x13, 1, 0x0200, 0, 1, 0, 0},
+      {"step over a call", false, Click::StepOver, 0x0105, none, none, 0x02, 1, 0x0108, 1, 0, 0, 0},
+      {"step over an increment", false, Click::StepOver, 0x0108, none, none, 0x13, 1, 0x010A, 0, 1, 0, 1},
+      // Source level.
+      {"C step into: the run to the call", true, Click::StepInto, 0x0103, none, none, 0x02, 1, 0x0200, 1, 1, 0, 0},
+      {"C step into: the step into it", true, Click::StepInto, 0x0103, none, none, 0x13, 1, 0x0200, 1, 1, 0, 0},
+      {"C step over: the run to the call", true, Click::StepOver, 0x0103, none, none, 0x02, 1, 0x0108, 2, 0, 0, 0},
+      {"C step over: the run over it", true, Click::StepOver, 0x0103, none, none, 0x02, 2, 0x0108, 2, 0, 0, 0},
+      {"C step over a call without source", true, Click::StepOver, 0x010A, none, none, 0x14, 1, 0x010F, 0, 0, 1, 0},
+      {"C step into a call without source", true, Click::StepInto, 0x010A, none, none, 0x14, 1, 0x010F, 0, 0, 1, 0},
+      {"C normal run to a breakpoint", true, Click::NormalRun, 0x0100, at0108, none, 0x02, 1, 0x0108, 1, 0, 0, 0},
+  };
+  for (const Fault& fault : kReplyFaults) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(fault.name) + ", " + c.name);
+      Start(c.start, c.sourceLevel, c.bp0, c.bp1);
+      Spoil(fault, c.spoiled, c.nth);
+      Do(c.click);
+      PollUntilQuiet(200);
+      const Names sent = Sent();
+      EXPECT_EQ(Count(sent, "icRun"), c.runs);
+      EXPECT_EQ(Count(sent, "icStep"), c.steps);
+      EXPECT_EQ(Count(sent, "icRunRange"), c.ranges);
+      ExpectHaltedAt(c.haltsAt);
+      EXPECT_EQ(Iram(0x30), c.counter);
+    }
+  }
+}
+
+// A free run whose reply went astray runs: the IDE shows it running, with
+// Stop to end it.
+TEST_F(RunFaultTest, AFreeRunWhoseReplyIsLateOrLostShowsTheTargetRunning) {
+  for (const Fault& fault : kReplyFaults) {
+    for (const bool sourceLevel : {false, true}) {
+      SCOPED_TRACE(std::string(fault.name) + (sourceLevel ? ", C level" : ", instruction level"));
+      Start(0x0117, sourceLevel, {0x0108, 1, 0});
+      Spoil(fault, 0x02, 1);
+      debugger_->FreeRun1Click();
+      EXPECT_TRUE(messages_.Texts().empty()) << messages_.LastText();
+      EXPECT_EQ(controls_.state, "running");
+      for (int tick = 0; tick < 3; ++tick) debugger_->Timer1Timer();
+      EXPECT_TRUE(timer_.enabled);
+      EXPECT_EQ(state_.Stopped, 0);
+      EXPECT_TRUE(board_.Running());
+      debugger_->StopBtnClick();
+      PollUntilQuiet();
+      EXPECT_EQ(Count(Sent(), "icRun"), 1);
+      // Wherever the stop landed in the loop, the IDE shows it.
+      EXPECT_GE(board_.Pc(), 0x0117);
+      EXPECT_LE(board_.Pc(), 0x011B);
+      ExpectHaltedAt(board_.Pc());
+      EXPECT_GT(Iram(0x33), 0) << "the loop ran";
+    }
+  }
+}
+
+// Stop and reset change nothing when repeated; the link may send them again.
+// Either way the IDE ends where the board is, without a word.
+TEST_F(RunFaultTest, AStopOrResetWhoseReplyIsLateOrLostStillEndsWhereTheBoardIs) {
+  for (const Fault& fault : kReplyFaults) {
+    for (const bool sourceLevel : {false, true}) {
+      SCOPED_TRACE(std::string(fault.name) + (sourceLevel ? ", C level" : ", instruction level"));
+      Start(0x0117, sourceLevel);
+      debugger_->FreeRun1Click();
+      debugger_->Timer1Timer();
+      ASSERT_TRUE(board_.Running());
+      Spoil(fault, 0x04, 1);
+      debugger_->StopBtnClick();
+      PollUntilQuiet();
+      EXPECT_EQ(Count(Sent(), "icRun"), 1);
+      ExpectHaltedAt(board_.Pc());
+
+      Start(0x0108, sourceLevel);
+      Spoil(fault, 0x05, 1);
+      debugger_->Reset1Click();
+      EXPECT_TRUE(messages_.Texts().empty()) << messages_.LastText();
+      EXPECT_EQ(board_.Pc(), 0);
+      EXPECT_EQ(state_.GetPC(), 0u);
+      EXPECT_EQ(state_.Stopped, 1);
+      EXPECT_FALSE(timer_.enabled);
+      // An OMF program shows MAIN after a reset, with no PC line.
+      EXPECT_EQ(source_->pc, 0u);
+      EXPECT_EQ(source_->shown.back(), 0x0100u);
+    }
+  }
+}
+
+// A command that may end where it began tells, halted there, nothing about
+// whether it was taken: a step of DJNZ 32h,$, or a run around a loop back to
+// an enabled breakpoint where it started. It is not sent again: a second
+// one would run code the user never asked for. So a lost reply costs
+// nothing, and a lost request leaves the target as it was, for the user to
+// click again; neither is reported as a failure.
+TEST_F(RunFaultTest, ACommandThatMayEndWhereItBeganIsNeverSentAgain) {
+  Load(StepMainCountingDown());
+  struct Case {
+    const char* name;
+    bool sourceLevel;
+    Click click;
+    uint16_t start;
+    BreakPointRec bp0, bp1;
+    uint8_t spoiled;
+    const char* command;
+    uint16_t haltsAt;
+    uint8_t counter;  // the RAM byte that counts the passes
+    uint8_t before, taken;  // its value before, and after one pass
+  };
+  const BreakPointRec none{};
+  const Case cases[] = {
+      {"step of DJNZ 32h,$", false, Click::StepInto, 0x0114, none, none, 0x13, "icStep", 0x0114, 0x32, 3, 2},
+      // The first entry, disabled, decides that Normal Run runs; the second
+      // halts the board when the loop comes back.
+      {"run back to a breakpoint at the start",
+       false, Click::NormalRun, 0x0117, {0x0117, 0, 0}, {0x0117, 1, 0}, 0x02, "icRun", 0x0117, 0x33, 0, 1},
+      // Line 15: a run to the DJNZ, then its step; the stage after it sees
+      // no progress and ends the step there.
+      {"C step: the stage's step of DJNZ 32h,$",
+       true, Click::StepInto, 0x0112, none, none, 0x13, "icStep", 0x0114, 0x32, 3, 2},
+  };
+  const Fault faults[] = {{"reply lost", FaultKind::LostReply, {}},
+                          {"reply late", FaultKind::Late, 400},
+                          {"request lost", FaultKind::NoReply, {}}};
+  for (const Fault& fault : faults) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(fault.name) + ", " + c.name);
+      Start(c.start, c.sourceLevel, c.bp0, c.bp1);
+      board_.Access([&](sim::ice::Memories& m, sim::ice::Core8051&) { m.iram[c.counter] = c.before; });
+      Spoil(fault, c.spoiled, 1);
+      Do(c.click);
+      PollUntilQuiet(200);
+      EXPECT_EQ(Count(Sent(), c.command), 1);
+      EXPECT_EQ(Iram(c.counter), fault.kind == FaultKind::NoReply ? c.before : c.taken);
+      ExpectHaltedAt(c.haltsAt);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vx930::testing
