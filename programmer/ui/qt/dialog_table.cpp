@@ -44,7 +44,7 @@ bool OpenIoDefBox(DialogContext& c, Dialog) {
 }
 
 bool OpenAboutBox(DialogContext& c, Dialog) {
-  AboutBox box(ReadAboutTexts(c.shell.Cmd(), c.shell.Ops().CurrentDevice(), c.shell.State().ProgramFile), &c.main);
+  AboutBox box(ReadAboutTexts(c.shell.Cmd(), c.shell.Ops().CurrentDevice(), text::kProgramName), &c.main);
   box.exec();
   return true;
 }
