@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <array>
 
-#include "platform/messages.h"
 #include "programmer/ui/core/shell.h"
 #include "programmer/ui/core/buffer_file_commands.h"
 #include "programmer/ui/core/shell_texts.h"
@@ -29,11 +28,6 @@
 #include "programmer/ui/qt/wait_cursor.h"
 
 namespace zolvek {
-
-bool NotBuiltYet(DialogContext&, Dialog dialog) {
-  platform::Messages().Show({text::kNotBuiltYet, DialogTitle(dialog), platform::Buttons::Ok, platform::Icon::Information});
-  return false;
-}
 
 namespace {
 
