@@ -65,7 +65,8 @@ TEST_P(ClockModeTest, TheClockStepIsJudgedByItsReadBackAndFollowsOnlyASuccess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ConfigRig rig(GetParam(), Pick(kSixClock), [&](sim::programmer::ChipParams& chip) { chip.hasClockMode = c.chipTakesIt; });
+    ConfigRig rig(GetParam(), Pick(kSixClock),
+                  [&](sim::programmer::ChipParams& chip) { chip.hasClockMode = c.chipTakesIt; });
     rig.ops_.ClockModeFlag = 1;
     auto dialog = rig.Open();
     EXPECT_EQ(State(*dialog, ctl::kClockBox), "[x]");
