@@ -208,7 +208,7 @@ int CheckIdCodes(OperationEngine& e, CounterField*) {
 uint16_t ProgramClockMode(OperationEngine& e) {
   FrameSteps s = Short("Programming clock mode now!", true);
   s.resetProgress = false;
-  uint16_t reply = 1;
+  uint16_t reply = kClockModeNotSent;
   e.RunFrame(s, nullptr, [&] {
     if (e.Open(OP_CLOCK_MODE, false) != 0) return 1;
     e.Prog().ResetProgress();
@@ -217,6 +217,8 @@ uint16_t ProgramClockMode(OperationEngine& e) {
   });
   return reply;
 }
+
+int ProgramClockModeUnchecked(OperationEngine& e) { return ProgramClockMode(e) == kClockModeNotSent ? 1 : 0; }
 
 int VerifyClockMode(OperationEngine& e) {
   FrameSteps s = Short("Verifying clock mode now!", true);

@@ -90,13 +90,21 @@ int CheckIdCodes(OperationEngine& e, CounterField* dc);
 bool IdCodesMatch(const DeviceTypeRecord& device, const std::array<uint8_t, 4>& codes);
 
 // Clock mode. ProgramClockMode returns the raw reply (0x100 + byte, or 0;
-// 1 when the frame stopped first); VerifyClockMode one of the results below.
+// kClockModeNotSent when the frame stopped first or the request could not be
+// sent); VerifyClockMode one of the results below. Its callers do not look
+// at the raw reply: they confirm with VerifyClockMode, or take the request
+// as done (ProgramClockModeUnchecked).
+inline constexpr uint16_t kClockModeNotSent = 1;
 inline constexpr int kClockModeSet = 0;  // the first reply is 0x80
 inline constexpr int kClockModeNotSet = 1;  // any other first reply
 // No first reply, or the frame stopped before asking (pack check, driver,
 // Target Zone): the fuse is unknown, a failure and not a mode.
 inline constexpr int kClockModeNoReply = 2;
 uint16_t ProgramClockMode(OperationEngine& e);
+// ProgramClockMode for a caller that does not confirm: 0 once the request
+// went out, whatever the programmer answered; 1 when it never went out (a
+// fuse that was never asked for is not reported as programmed).
+int ProgramClockModeUnchecked(OperationEngine& e);
 int VerifyClockMode(OperationEngine& e);
 
 // Encryption table or EEPROM data.

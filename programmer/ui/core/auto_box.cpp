@@ -343,7 +343,7 @@ int AutoBox::WriteSerial() {
   return 1;
 }
 
-int AutoBox::ClockMode() { return ProgramClockMode(e_) == 0x100 ? 0 : 1; }
+int AutoBox::ClockMode() { return ProgramClockModeUnchecked(e_); }
 
 int AutoBox::FamilyAConfig() {
   OpsState& ops = e_.Ops();

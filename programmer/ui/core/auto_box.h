@@ -255,7 +255,8 @@ protected:
   void IdCheckStep();
   // WriteSerialNumber when numbering is on: 0, or 1 when it could not be written.
   int WriteSerial();
-  // ProgramClockMode: 0 when the programmer answered 0, else 1.
+  // ProgramClockMode, its reply not looked at: 1 only when the request
+  // never went out.
   int ClockMode();
   // ProgramConfigFuses for family 0x0A by its fuse and clock-double bits,
   // then the clock mode when the clock-double bit is set.

@@ -198,8 +198,9 @@ void AutoBoxProc::RunSteps() {
                    : family == 0x0A ? FamilyAConfig()
                                     : config.ProgramDeviceConfig();
       if (result == 0 && d.configKind == 5 && ops.ClockModeFlag == 1) {
-        result = ClockMode();
-        if (result == 0) result = VerifyClockMode(e_);
+        // The fuse as read back decides, not the programming's reply.
+        ProgramClockMode(e_);
+        result = VerifyClockMode(e_);
       }
       return result;
     });

@@ -128,9 +128,9 @@ void ClockModeDialog::Program() {
 
   if (ClockKind() && !failed && Ops().ClockModeFlag == 1) {
     Draw(next, row_.edc ? "Program EDC.." : "Program 6-clk..");
-    // ProgramClockMode answers 0x100 + the programmer's status; no reply
-    // (0) or a status other than 0 is a failure, and nothing is verified.
-    if (ProgramClockMode(engine_) != 0x100 || VerifyClockMode(engine_) != 0) {
+    // The fuse as read back decides, not the programming's reply.
+    ProgramClockMode(engine_);
+    if (VerifyClockMode(engine_) != 0) {
       Fail(next + 1, "Program error");
     } else {
       Draw(next + 1, "Program ok");

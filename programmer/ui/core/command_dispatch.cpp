@@ -89,8 +89,7 @@ void CommandDispatcher::MainCommand(int id) {
   if (const auto dialog = RouteOf(id)) {
     p_.dialogs.Open(*dialog);
     // A job names the data file it loaded.
-    if (id == cmd::LoadJob)
-      p_.frame.SetTitle(FileTitle(p_.shell.ProgramFile, FileNamePart(p_.shell.Files.DataFileName)));
+    if (id == cmd::LoadJob) p_.frame.SetTitle(DataFileTitle(FileNamePart(p_.shell.Files.DataFileName)));
     // A dialog may have chosen another device, or a job file may have.
     RefreshEnables();
   }

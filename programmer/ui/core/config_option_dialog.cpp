@@ -180,11 +180,8 @@ int ConfigOptionDialog::ProgramStep() {
   const uint8_t byte0 = Bytes()[0];
   int r = 0;
   if (row_.fuseBits < 0 || (byte0 & row_.fuseBits) != 0) r = config.ProgramConfigFuses(Bytes());
-  if (r == 0 && row_.clockBit != 0 && (byte0 & row_.clockBit) != 0) {
-    // The reply is 0x100 + the programmer's status: anything but a 0 status
-    // (no reply at all included) is a failure.
-    r = ProgramClockMode(engine_) == 0x100 ? 0 : 1;
-  }
+  // The clock-double step's reply is not looked at: the fuses' result stands.
+  if (r == 0 && row_.clockBit != 0 && (byte0 & row_.clockBit) != 0) r = ProgramClockModeUnchecked(engine_);
   return r;
 }
 

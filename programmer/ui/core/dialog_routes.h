@@ -40,7 +40,4 @@ enum class Dialog {
 };
 inline constexpr int kDialogCount = static_cast<int>(Dialog::StartJobAsk) + 1;
 
-// A short name for messages and tests ("Read Device", "About Brenno" ...).
-const char* DialogTitle(Dialog dialog);
-
 }  // namespace zolvek

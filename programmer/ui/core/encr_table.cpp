@@ -193,7 +193,10 @@ void EncrTable::Close() {
   const uint32_t family = parts_.ops.CurFamily;
   host_.DestroyWindow();
   Destroyed();
-  if (ChecksumCountsTable(family)) parts_.services.ShowBufferChecksum();
+  if (ChecksumCountsTable(family)) {
+    BusyCursor busy(&host_);
+    parts_.services.ShowBufferChecksum();
+  }
 }
 
 void EncrTable::Destroyed() {

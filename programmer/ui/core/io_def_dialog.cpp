@@ -140,7 +140,7 @@ void IoDefDialog::Ok() {
   view_.status.clear();
   Changed();
   link_.SendQuit();
-  link_.CloseAll();
+  link_.CloseAllToReconnect();
   s.LinkKind = view_.checked == LinkRadio::Com ? kLinkCom : view_.checked == LinkRadio::Parallel ? kLinkLpt : kLinkUsb;
   p_.frame.SetBusyCursor(true);
   link_.FindUsb();

@@ -90,6 +90,16 @@ void LinkSetup::CloseLinkOfKind() {
 
 void LinkSetup::CloseAll() { p_.programmerLink.CloseAll(); }
 
+void LinkSetup::CloseAllToReconnect() {
+  LptTransport& lpt = p_.programmerLink.Lpt();
+  if (lpt.IsOpen()) {
+    lpt.LptInit();
+    lpt.Port()->Close();
+  }
+  // The parallel port is closed now: CloseAll leaves it as it is.
+  CloseAll();
+}
+
 void LinkSetup::SendQuit() {
   if (p_.link.Offline || !LinkOpen()) return;
   p_.commands.Quit();

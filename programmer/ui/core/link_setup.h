@@ -41,8 +41,12 @@ public:
 
   // Closes the link of LinkKind (the start-up's Cancel).
   void CloseLinkOfKind();
-  // Closes every link that is open.
+  // Closes every link that is open (the exit: the parallel port's lines
+  // left low).
   void CloseAll();
+  // Closes every link before another is opened: the parallel port is left
+  // as LptInit sets it, then its driver closed.
+  void CloseAllToReconnect();
   // The quit command, unless Offline or the link is closed.
   void SendQuit();
   // Every link closed and the USB library freed; a second call does nothing.

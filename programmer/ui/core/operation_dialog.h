@@ -109,7 +109,8 @@ protected:
   void ShowErrorAddress();
   // The ID check before an operation, when the device asks for one and the
   // switch is on: false when it passed or was skipped; on a mismatch the text
-  // is drawn on line `line` of the message field in red, with the error beep.
+  // is drawn on line `line` of the message field in red, with the error beep;
+  // when the link failed instead, the operation error line of its status.
   bool IdCheckFails(int line, const char* text);
   // MessageBeep with MB_OK.
   void DefaultBeep();

@@ -28,9 +28,9 @@ struct ShellState {
   int32_t JobEnabled = 0;
   // The command line, kept whole as the name of a job file.
   std::string CommandLine;
-  // Where the program lives: the directory (ending in '/') and the file name.
+  // Where the program lives: the directory, ending in '/'. The program
+  // names itself text::kProgramName whatever its executable is called.
   std::string ProgramDir;
-  std::string ProgramFile;
   // Beside the program.
   std::string SettingsPath;
   // The display values of the serial link.

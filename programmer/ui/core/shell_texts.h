@@ -34,7 +34,4 @@ inline constexpr const char* kAboutTitle = "About Brenno";
 inline constexpr const char* kAboutFixedLine = "Universal Programmer";
 inline constexpr const char* kModelLine = "Brenno (TM)  -  Brenlab";
 
-// A command whose window is not there yet.
-inline constexpr const char* kNotBuiltYet = "This command is not built yet.";
-
 }  // namespace zolvek::text

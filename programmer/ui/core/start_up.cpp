@@ -18,6 +18,8 @@ std::string FileTitle(const std::string& programFile, const std::string& fileNam
   return programFile + "--" + fileName;
 }
 
+std::string DataFileTitle(const std::string& fileName) { return FileTitle(text::kProgramName, fileName); }
+
 std::string FileNamePart(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -26,7 +28,6 @@ std::string FileNamePart(const std::string& path) {
 void SplitProgramPath(const std::string& modulePath, ShellState& shell) {
   const auto slash = modulePath.rfind('/');
   shell.ProgramDir = slash == std::string::npos ? "" : modulePath.substr(0, slash + 1);
-  shell.ProgramFile = slash == std::string::npos ? modulePath : modulePath.substr(slash + 1);
   shell.SettingsPath = shell.ProgramDir + text::kSettingsFileName;
 }
 

@@ -16,10 +16,15 @@ namespace zolvek {
 std::string StartTitle();
 // "%s--%s" of the program file name and a file's name, whatever their length.
 std::string FileTitle(const std::string& programFile, const std::string& fileName);
+// The title after a data file was loaded: FileTitle of the program's name.
+std::string DataFileTitle(const std::string& fileName);
 // The file-name part of a path: after its last '/' (all of it without one).
 std::string FileNamePart(const std::string& path);
-// The module path split at its last '/' into the program directory (with the
-// '/') and the program file name, and the settings path beside it.
+// The program directory of the module path (up to and with its last '/')
+// and the settings path beside it. The program's name in the titles, the
+// about box and the settings file's name is text::kProgramName whatever the
+// executable is called (a launcher or a link starts it by another name), so
+// every title names it alike.
 void SplitProgramPath(const std::string& modulePath, ShellState& shell);
 
 class StartUp {

@@ -41,8 +41,10 @@ SearchBox::SearchBox(SearchDialog& model, QWidget* owner) : QDialog(owner), mode
   const SearchDialog::Fields opening = model_.Opening();
   start_ = NewHexField("ctl1076", this);
   start_->setText(QString::fromStdString(opening.start));
+  ShowUpperCase(start_);
   end_ = NewHexField("ctl1077", this);
   end_->setText(QString::fromStdString(opening.end));
+  ShowUpperCase(end_);
   auto* label = new QLabel(model_.Label(), this);
   label->setObjectName("ctl1148");
   data_ = new QLineEdit(QString::fromStdString(opening.data), this);
@@ -50,12 +52,7 @@ SearchBox::SearchBox(SearchDialog& model, QWidget* owner) : QDialog(owner), mode
   data_->setMaxLength(kSearchDataLength);
   if (model_.Kind() == SearchKind::Binary) {
     InstallHexFilter(data_);
-    // The field shows its letters in upper case.
-    connect(data_, &QLineEdit::textEdited, this, [this](const QString& text) {
-      const int at = data_->cursorPosition();
-      data_->setText(text.toUpper());
-      data_->setCursorPosition(at);
-    });
+    ShowUpperCase(data_);
   }
   hits_ = new QListWidget(this);
   hits_->setObjectName("ctl1188");
@@ -183,8 +180,10 @@ DumpBox::DumpBox(DumpDialog& model, QWidget* owner, PathAsker pathAsker, QtDumpP
   const DumpDialog::Fields opening = model_.Opening();
   start_ = NewHexField("ctl1076", this);
   start_->setText(QString::fromStdString(opening.start));
+  ShowUpperCase(start_);
   end_ = NewHexField("ctl1077", this);
   end_->setText(QString::fromStdString(opening.end));
+  ShowUpperCase(end_);
   progress_ = new QProgressBar(this);
   progress_->setObjectName("ctl1002");
   progress_->setRange(0, 100);

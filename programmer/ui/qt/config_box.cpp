@@ -104,8 +104,9 @@ void ConfigBox::Build() {
       }
       case ControlKind::Field: {
         auto* field = new QLineEdit(host);
-        field->setMaxLength(c.maxLength);
-        InstallNumberFilter(field, c.filter);
+        // The length limit is for typing: a byte shown in more digits than
+        // the field takes (0xFF in a one-digit field) shows whole, as sent.
+        InstallNumberFilter(field, c.filter, c.maxLength);
         field->setFixedWidth(field->fontMetrics().horizontalAdvance(QChar('W')) * (c.maxLength + 2));
         const int id = c.id;
         connect(field, &QLineEdit::textEdited, this, [this, id](const QString& text) { model_.EditText(id, text.toStdString()); });

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <array>
 
-#include "platform/messages.h"
 #include "programmer/ui/core/shell.h"
 #include "programmer/ui/core/buffer_file_commands.h"
 #include "programmer/ui/core/shell_texts.h"
@@ -30,11 +29,6 @@
 
 namespace zolvek {
 
-bool NotBuiltYet(DialogContext&, Dialog dialog) {
-  platform::Messages().Show({text::kNotBuiltYet, DialogTitle(dialog), platform::Buttons::Ok, platform::Icon::Information});
-  return false;
-}
-
 namespace {
 
 bool OpenIoDefBox(DialogContext& c, Dialog) {
@@ -44,7 +38,7 @@ bool OpenIoDefBox(DialogContext& c, Dialog) {
 }
 
 bool OpenAboutBox(DialogContext& c, Dialog) {
-  AboutBox box(ReadAboutTexts(c.shell.Cmd(), c.shell.Ops().CurrentDevice(), c.shell.State().ProgramFile), &c.main);
+  AboutBox box(ReadAboutTexts(c.shell.Cmd(), c.shell.Ops().CurrentDevice(), text::kProgramName), &c.main);
   box.exec();
   return true;
 }

@@ -31,9 +31,6 @@ struct DialogContext {
 
 using DialogOpener = bool (*)(DialogContext& context, Dialog dialog);
 
-// The entry of a dialog that is not built yet: a plain box, nothing done.
-bool NotBuiltYet(DialogContext& context, Dialog dialog);
-
 class DialogTable final : public DialogHost {
 public:
   explicit DialogTable(MainWnd& main) : main_(main) {}

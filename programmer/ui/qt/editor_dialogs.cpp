@@ -46,12 +46,7 @@ void EditorRangeBox::AddField(const char* label, int id, const std::string& text
   field->setObjectName(QString("ctl%1").arg(id));
   field->setMaxLength(maxLength);
   InstallHexFilter(field);
-  // The fields show their letters in upper case.
-  connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-    const int at = field->cursorPosition();
-    field->setText(text.toUpper());
-    field->setCursorPosition(at);
-  });
+  ShowUpperCase(field);
   const int row = static_cast<int>(fields_.size());
   grid_->addWidget(new QLabel(label, this), row, 0);
   grid_->addWidget(field, row, 1);

@@ -290,6 +290,8 @@ EditorWnd* OpenEditorWindow(const EditorParts& parts, QWidget* owner, std::funct
   }
   if (client) area.moveTopLeft(client->mapToGlobal(QPoint(0, 0)));
   editor->setGeometry(area);
+  // No sizing border: the window keeps the size it was given.
+  editor->setFixedSize(area.size());
   editor->show();
   editor->activateWindow();
   editor->Canvas()->setFocus();

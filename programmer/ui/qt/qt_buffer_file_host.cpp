@@ -1,9 +1,9 @@
 #include "programmer/ui/qt/qt_buffer_file_host.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "programmer/ui/core/start_up.h"
 #include "programmer/ui/qt/file_format_dialog.h"
 #include "programmer/ui/qt/save_as_dialog.h"
 
@@ -52,8 +52,7 @@ void QtBufferFileHost::RepaintEditor() {
 
 void QtBufferFileHost::ShowDataFile(const std::string& fileName) {
   if (!owner_) return;
-  const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-  owner_->window()->setWindowTitle(program + "--" + QString::fromStdString(fileName));
+  owner_->window()->setWindowTitle(QString::fromStdString(DataFileTitle(fileName)));
 }
 
 void QtBufferFileHost::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }

@@ -350,27 +350,36 @@ TEST_F(AutoBoxTest, Family19ProgramsTheOneBitItsSelectionNames) {
   }
 }
 
-TEST_F(AutoBoxTest, TheClockModeIsCheckedWhereverItIsProgrammed) {
+TEST_F(AutoBoxTest, TheClockModeIsJudgedByItsReadBackNotByItsReply) {
   using namespace autobox;
-  rig_.Start(k89C660);
-  rig_.ops_.ClockModeFlag = 1;
-  // The chip already reads back as set, so only the programming's own
-  // answer can tell that it failed.
-  rig_.Engine([](sim::programmer::Engine& e) { e.GetChip().SetClockMode(true); });
-  AutoBox& box = rig_.Open(AutoProcedure::General);
-  for (const AutoCheckBox& b : std::vector<AutoCheckBox>(box.Boxes()))
-    if (b.id != kConfig) box.SetChecked(b.id, false);
-  std::string error;
-  rig_.prog_->AddFault(*sim::programmer::ParseFaultSpec("P@2:drop", &error));
-  box.Run();
-  EXPECT_EQ(rig_.Transcript(), "N1 V PW Px N0");
-  EXPECT_EQ(rig_.Results(), "Program config...\nProgram error");
-  EXPECT_EQ(rig_.sound_.Errors(), 1);
-
-  rig_.prog_->ClearFaults();
-  box.Run();
-  EXPECT_EQ(rig_.Transcript(), "N1 V PW Px Pt F N0");
-  EXPECT_EQ(rig_.Results(), "Program config OK !");
+  struct Case {
+    const char* what;
+    bool chipTakesIt;
+    const char* fault;  // on the clock mode's programming, the second operation
+    const char* transcript;
+    const char* results;
+  };
+  const Case cases[] = {
+      {"answered 0", true, nullptr, "N1 V PW Px Pt F N0", "Program config OK !"},
+      {"no answer", true, "P@2:drop", "N1 V PW Px Pt F N0", "Program config OK !"},
+      {"answered other than 0", true, "P@2#1:badecho", "N1 V PW Px Pt F N0", "Program config OK !"},
+      {"not taken", false, nullptr, "N1 V PW Px Pt N0", "Program config...\nProgram error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig_.Start(k89C660, [&](sim::programmer::ChipParams& chip) { chip.hasClockMode = c.chipTakesIt; });
+    rig_.ops_.ClockModeFlag = 1;
+    AutoBox& box = rig_.Open(AutoProcedure::General);
+    for (const AutoCheckBox& b : std::vector<AutoCheckBox>(box.Boxes()))
+      if (b.id != kConfig) box.SetChecked(b.id, false);
+    std::string error;
+    if (c.fault) rig_.prog_->AddFault(*sim::programmer::ParseFaultSpec(c.fault, &error));
+    const int errors = rig_.sound_.Errors();
+    box.Run();
+    EXPECT_EQ(rig_.Transcript(), c.transcript);
+    EXPECT_EQ(rig_.Results(), c.results);
+    EXPECT_EQ(rig_.sound_.Errors() - errors, c.chipTakesIt ? 0 : 1);
+  }
 }
 
 TEST_F(AutoBoxTest, AMarginVerifyDrawsBothLevels) {

@@ -139,7 +139,7 @@ TEST_F(AutoVariantsTest, BlockModeWithoutABlockAsksForTheSetUpAndEndsTheRun) {
   EXPECT_EQ(rig_.sound_.ok, 0);
 }
 
-TEST_F(AutoVariantsTest, Family17WarnsAtOpeningAndChecksItsClockMode) {
+TEST_F(AutoVariantsTest, Family17WarnsAtOpeningAndProgramsItsClockMode) {
   using namespace autobox;
   rig_.Start(kSm89516A);
   ASSERT_EQ(rig_.ops_.ClockModeFlag, 1u);
@@ -158,10 +158,26 @@ TEST_F(AutoVariantsTest, Family17WarnsAtOpeningAndChecksItsClockMode) {
   EXPECT_EQ(rig_.Transcript(), "N1 V Px F N0");
   EXPECT_EQ(rig_.Results(), "Program config OK !");
 
-  AddFault(rig_, "P@1:drop");
-  box.Run();
-  EXPECT_EQ(rig_.Transcript(), "N1 V Px N0");
-  EXPECT_EQ(rig_.Results(), "Programming config...\nProgram error");
+  // The programming's reply is not looked at; a request that never went out
+  // is no success.
+  struct Case {
+    const char* fault;
+    const char* transcript;
+    const char* results;
+  };
+  const Case cases[] = {
+      {"P@1:drop", "N1 V Px F N0", "Program config OK !"},
+      {"P@1#1:badecho", "N1 V Px F N0", "Program config OK !"},
+      {"B@1:pack", "N1 V N0", "Programming config...\nProgram error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    rig_.prog_->ClearFaults();
+    AddFault(rig_, c.fault);
+    box.Run();
+    EXPECT_EQ(rig_.Transcript(), c.transcript);
+    EXPECT_EQ(rig_.Results(), c.results);
+  }
 
   rig_.prog_->ClearFaults();
   rig_.ops_.ClockModeFlag = 0;

@@ -51,18 +51,35 @@ TEST_P(ClockModeTest, CancelInTheX12WarningPutsTheFlagBackAndSendsNothing) {
   EXPECT_NE(ops[3].find("clock mode set"), std::string::npos);
 }
 
-TEST_P(ClockModeTest, TheClockStepsReplyIsCheckedAndFollowsOnlyASuccess) {
-  {
-    // A chip that refuses the clock mode: no verify, the error beep.
-    ConfigRig rig(GetParam(), Pick(kSixClock), [](sim::programmer::ChipParams& c) { c.hasClockMode = false; });
+TEST_P(ClockModeTest, TheClockStepIsJudgedByItsReadBackAndFollowsOnlyASuccess) {
+  struct Case {
+    const char* what;
+    bool chipTakesIt;  // the chip's fuse is set by the programming
+    const char* fault;  // on the programming's status (the third operation)
+    const char* result;
+  };
+  const Case cases[] = {
+      {"taken, answered 0", true, nullptr, "Program ok"},
+      {"taken, answered other than 0", true, "P@3#1:badecho", "Program ok"},
+      {"refused", false, nullptr, "Program error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfigRig rig(GetParam(), Pick(kSixClock),
+                  [&](sim::programmer::ChipParams& chip) { chip.hasClockMode = c.chipTakesIt; });
     rig.ops_.ClockModeFlag = 1;
     auto dialog = rig.Open();
     EXPECT_EQ(State(*dialog, ctl::kClockBox), "[x]");
+    if (c.fault) rig.prog_->AddFault(Fault(c.fault));
     dialog->Click(ctl::kProgram);
-    EXPECT_EQ(LineTexts(*dialog), (Lines{"Programming...", "Program ok ", "Program 6-clk..", "Program error"}));
-    EXPECT_EQ(dialog->Lines()[3].tone, LineTone::Red);
-    EXPECT_GT(rig.sounds_.tones, 0);
-    EXPECT_EQ(rig.Operations().size(), 3u);  // no verify
+    EXPECT_EQ(LineTexts(*dialog), (Lines{"Programming...", "Program ok ", "Program 6-clk..", c.result}));
+    const bool ok = std::string(c.result) == "Program ok";
+    EXPECT_EQ(dialog->Lines()[3].tone, ok ? LineTone::Blue : LineTone::Red);
+    EXPECT_EQ(rig.sounds_.tones > 0, !ok);
+    const auto ops = rig.Operations();
+    ASSERT_EQ(ops.size(), 4u);  // the verify follows whatever the programming answered
+    EXPECT_NE(ops[3].find(c.chipTakesIt ? "clock mode set" : "clock mode not set"), std::string::npos);
+    EXPECT_EQ(rig.Records('F').size(), ok ? 2u : 1u);  // the configuration's pass, then the clock mode's
   }
   {
     // The configuration fails: its line without a beep, and no clock step.

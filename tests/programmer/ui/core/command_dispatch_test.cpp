@@ -150,7 +150,7 @@ TEST_F(Dispatch, TheWindowsOwnCommands) {
   // After a job file: the title names its data file.
   rig_.shellState_.Files.DataFileName = "/home/me/work/blink.hex";
   rig_.S().MainCommand(cmd::LoadJob);
-  EXPECT_EQ(rig_.frame_.titles.back(), "Zolvek--blink.hex");
+  EXPECT_EQ(rig_.frame_.titles.back(), "Zolvek.EXE--blink.hex");
 
   rig_.dialogs_.opened.clear();
   rig_.S().MainCommand(12345);

@@ -89,7 +89,7 @@ TEST_P(ConfigOptionTest, ProgramSendsTheControlsThenProgramsTheChip) {
   EXPECT_EQ(rig.MessageBeeps(), 1);
 }
 
-TEST_P(ConfigOptionTest, ClockDoubleFollowsTheFusesAndItsReplyIsChecked) {
+TEST_P(ConfigOptionTest, ClockDoubleFollowsTheFusesAndItsReplyIsNotLookedAt) {
   {
     ConfigRig rig(GetParam(), Pick({0x0A, -1, 6}));
     auto dialog = rig.Open();
@@ -103,14 +103,30 @@ TEST_P(ConfigOptionTest, ClockDoubleFollowsTheFusesAndItsReplyIsChecked) {
     EXPECT_TRUE(rig.ChipClockMode());
   }
   {
-    // A chip that refuses the clock mode answers a status other than 0.
+    // A programmer that answers the clock mode with a status other than 0:
+    // the fuses' result stands.
     ConfigRig rig(GetParam(), Pick({0x0A, -1, 6}), [](sim::programmer::ChipParams& c) { c.hasClockMode = false; });
     auto dialog = rig.Open();
     dialog->Click(1435);
     dialog->Click(ctl::kProgram);
+    EXPECT_EQ(LineTexts(*dialog)[1], "Program ok ");
+    EXPECT_EQ(rig.sounds_.tones, 0);
+    EXPECT_EQ(rig.MessageBeeps(), 1);
+    const auto ops = rig.Operations();
+    ASSERT_FALSE(ops.empty());
+    EXPECT_NE(ops.back().find("no clock mode"), std::string::npos);
+  }
+  {
+    // A clock mode that never reached the programmer is no success.
+    ConfigRig rig(GetParam(), Pick({0x0A, -1, 6}));
+    rig.ops_.IdCheckEnabled = 0;  // the clock mode's pack check is then the only one
+    auto dialog = rig.Open();
+    dialog->Click(1435);
+    rig.prog_->AddFault(Fault("B:nopack"));
+    dialog->Click(ctl::kProgram);
     EXPECT_EQ(LineTexts(*dialog)[1], "Program error");
     EXPECT_GT(rig.sounds_.tones, 0);
-    EXPECT_EQ(rig.MessageBeeps(), 0);
+    EXPECT_FALSE(rig.ChipClockMode());
   }
   {
     // The fuses of erase kind 7 are bits 0 and 1; only bit 2 asks for the clock.

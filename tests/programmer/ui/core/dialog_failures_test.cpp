@@ -121,6 +121,38 @@ TEST_P(DialogFailuresTest, AProgrammerThatFallsSilentFailsTheRunInBoundedTime) {
   ExpectNextRunPasses();
 }
 
+TEST_P(DialogFailuresTest, AnIdCheckThatNeverReachedTheChipSaysWhatTheLinkDid) {
+  if (std::string(Case().name) == "Signature") GTEST_SKIP() << "no ID check before its reading";
+  if (rig_->ops_.CurrentDevice()->idCheck != 1) GTEST_SKIP() << "a device without an ID check";
+  rig_->ops_.IdCheckEnabled = 1;
+  struct Failure {
+    const char* fault;
+    const char* line;
+  };
+  // A programmer that was restarted meanwhile answers the pack check wrongly
+  // or not at all; a chip of another type gives other codes.
+  const Failure failures[] = {
+      {"B@1:pack", "PACK Error !"},
+      {"B@1:nopack", "Time out !"},
+      {"*:chipid:010203", "ID"},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.fault);
+    rig_->prog_->ClearFaults();
+    rig_->prog_->AddFault(Fault(f.fault));
+    rig_->host_.Clear();
+    dialog_->Run();
+    ExpectFailureShown();
+    const std::string shown = dialog_->Message().Visible();
+    EXPECT_NE(shown.find(f.line), std::string::npos) << shown;
+    if (std::string(f.line) != "ID") {
+      EXPECT_EQ(shown.find("ID"), std::string::npos) << shown;
+    }
+  }
+  rig_->prog_->ClearFaults();
+  ExpectNextRunPasses();
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialogs, DialogFailuresTest,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kCases))),
                                             ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb)),

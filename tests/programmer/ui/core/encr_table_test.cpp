@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "programmer/link/config_transfers.h"
 #include "tests/programmer/ui/core/editor_tool_rig.h"
 
@@ -21,13 +23,17 @@ public:
   std::optional<std::string> AskLoadPath() override { return loadPath; }
   std::optional<std::string> AskSavePath() override { return savePath; }
   void DestroyWindow() override { events.push_back("destroy"); }
-  void SetBusyCursor(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
+  void SetBusyCursor(bool busy) override {
+    events.push_back(busy ? "busy" : "idle");
+    if (onCursor) onCursor(busy);
+  }
 
   std::vector<std::string> events;
   bool program = false;
   std::optional<WindowRect> moved;
   WindowRect rect{10, 20, 300, 200};
   std::optional<std::string> loadPath, savePath;
+  std::function<void(bool)> onCursor;
 };
 
 // The table rig with the fake host.
@@ -228,8 +234,16 @@ TEST_F(EncrTableCom, ClosingAnEepromTableShowsTheChecksumAnew) {
   rig_.services_->ShowBufferChecksum();
   const uint32_t before = rig_.ops_.BufferChecksumValue;
   rig_.Put(0x10000, {0x40});  // the EEPROM's part of the checksum
+  // The sum is taken under the hourglass: still the old one when it goes up,
+  // the new one when it comes down.
+  std::vector<uint32_t> seen;
+  rig_.table_.onCursor = [&](bool) { seen.push_back(rig_.ops_.BufferChecksumValue); };
+  rig_.table_.events.clear();
   table.Close();
+  rig_.table_.onCursor = nullptr;
   EXPECT_EQ(rig_.ops_.BufferChecksumValue & 0xFFFF, (before + 0x40) & 0xFFFF);
+  EXPECT_EQ(rig_.table_.events, (std::vector<std::string>{"destroy", "1330 on", "main on", "busy", "idle"}));
+  EXPECT_EQ(seen, (std::vector<uint32_t>{before, rig_.ops_.BufferChecksumValue}));
 }
 
 TEST_F(EncrTableCom, SaveWritesExactlyTheTable) {

@@ -161,6 +161,36 @@ TEST_F(IoDefWithUsbProgrammer, ChoosingComWithAUsbProgrammerSwitchesToUsb) {
   EXPECT_EQ(rig_.link_.LinkKind, kLinkUsb);
 }
 
+class IoDefOnAnEmptyParallelPort : public IoDef {
+protected:
+  static RigOptions Options() {
+    RigOptions o;
+    o.lpt = RigOptions::Lpt::Empty;
+    return o;
+  }
+  IoDefOnAnEmptyParallelPort() : IoDef(Options()) {}
+};
+
+TEST_F(IoDefOnAnEmptyParallelPort, OkLeavesTheParallelPortSetUpBeforeItClosesIt) {
+  rig_.shown_.QueueAnswer(platform::Answer::Ok);  // nothing answers on LPT: go on offline
+  IoDefDialog& d = Open("0\n0\n0\n0\n1\n1\n0\n");
+  ASSERT_EQ(rig_.link_.LinkKind, kLinkLpt);
+  ASSERT_TRUE(rig_.lptEmpty_->IsOpen());
+  const int closes = rig_.lptEmpty_->Closes();
+  d.ClickCom();
+  d.Ok();
+  EXPECT_EQ(rig_.link_.LinkKind, kLinkCom);
+  EXPECT_EQ(d.View().status, "EXIST");
+  EXPECT_FALSE(rig_.lptEmpty_->IsOpen());
+  EXPECT_EQ(rig_.lptEmpty_->Closes(), closes + 1);
+  // As LptInit leaves it: data lines high, strobe and auto-feed high, the
+  // extended control register in byte mode.
+  EXPECT_EQ(rig_.lptEmpty_->Data(), 0xFF);
+  EXPECT_TRUE(rig_.lptEmpty_->OutputPin(1));
+  EXPECT_TRUE(rig_.lptEmpty_->OutputPin(14));
+  EXPECT_EQ(rig_.lptEmpty_->Ecr() & 0xE0, 0x20);
+}
+
 TEST_F(IoDef, OfflineThenOnline) {
   rig_.options_.comProgrammer = false;
   rig_.shown_.QueueAnswer(platform::Answer::Ok);

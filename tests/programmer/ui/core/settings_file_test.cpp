@@ -125,11 +125,18 @@ TEST(SettingsFile, LivesBesideTheProgramUnderItsOwnName) {
   ShellState shell;
   SplitProgramPath("/opt/my tools/bin/Zolvek", shell);
   EXPECT_EQ(shell.ProgramDir, "/opt/my tools/bin/");
-  EXPECT_EQ(shell.ProgramFile, "Zolvek");
+  EXPECT_EQ(shell.SettingsPath, "/opt/my tools/bin/Zolvek.DAT");
+  // Started by another name (a launcher, a link): the same settings file.
+  SplitProgramPath("/opt/my tools/bin/zolvek_on_sim_lpt", shell);
   EXPECT_EQ(shell.SettingsPath, "/opt/my tools/bin/Zolvek.DAT");
   SplitProgramPath("Zolvek", shell);
   EXPECT_EQ(shell.ProgramDir, "");
   EXPECT_EQ(shell.SettingsPath, "Zolvek.DAT");
+}
+
+TEST(Titles, TheStartAndTheDataFileTitlesNameTheProgramAlike) {
+  EXPECT_EQ(StartTitle(), "Zolvek.EXE--( V5.32A)");
+  EXPECT_EQ(DataFileTitle("test.hex"), "Zolvek.EXE--test.hex");
 }
 
 TEST(Titles, AFileTitleKeepsTheWholeName) {

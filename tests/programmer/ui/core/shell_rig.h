@@ -118,7 +118,6 @@ public:
       for (int i = 0; i < 40; ++i) out.put(static_cast<char>(0x30 + i));
     }
     shellState_.ProgramDir = dir_.string() + "/";
-    shellState_.ProgramFile = "Zolvek";
     shellState_.SettingsPath = shellState_.ProgramDir + "Zolvek.DAT";
 
     if (options_.usbLibrary) {

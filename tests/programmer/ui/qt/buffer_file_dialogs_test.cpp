@@ -129,7 +129,7 @@ TEST_F(QtFiles, HostRunsTheDialogsModallyAndSetsTheTitle) {
   host.RepaintEditor();
   EXPECT_EQ(repaints, 1);
   host.ShowDataFile("blink one.hex");
-  EXPECT_TRUE(main.windowTitle().endsWith("--blink one.hex")) << main.windowTitle().toStdString();
+  EXPECT_EQ(main.windowTitle(), "Zolvek.EXE--blink one.hex");
 
   LoadFileFormatBox box(*rig_.loader_, files_, rig_.ops_);
   QTimer::singleShot(0, [] {

@@ -110,6 +110,41 @@ TEST_F(ToolDialogs, AsciiSearchTakesAnyCharacter) {
   EXPECT_EQ(rig_.Messages().back(), kSearchDataError);
 }
 
+TEST_F(ToolDialogs, TheBinarySearchEditsTheAsciiSearchsTextThroughItsFilter) {
+  rig_.editor_.Search.SearchText = "hello";
+  SearchDialog model(rig_.Parts(), SearchKind::Binary);
+  SearchBox box(model, nullptr);
+  box.show();
+  QLineEdit* data = box.DataField();
+  EXPECT_EQ(data->text(), "hello");
+  data->setFocus();
+  data->end(false);
+  QTest::keyClick(data, Qt::Key_Backspace);
+  EXPECT_EQ(data->text(), "HELL");
+  QTest::keyClicks(data, "zc");  // z is no hex digit
+  EXPECT_EQ(data->text(), "HELLC");
+  data->selectAll();
+  QTest::keyClicks(data, "a5");
+  EXPECT_EQ(data->text(), "A5");
+}
+
+TEST_F(ToolDialogs, AddressFieldsShowUpperCase) {
+  SearchDialog search(rig_.Parts(), SearchKind::Ascii);
+  SearchBox searchBox(search, nullptr);
+  DumpDialog dump(rig_.Parts(), DumpTarget::File);
+  DumpBox dumpBox(dump, nullptr, [] { return std::optional<std::string>(); });
+  for (QLineEdit* field : {searchBox.StartField(), searchBox.EndField(), dumpBox.StartField(), dumpBox.EndField()}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    field->clear();
+    QTest::keyClicks(field, "1a2bcx");
+    EXPECT_EQ(field->text(), "1A2BC");
+  }
+  // The ASCII search's data keeps what is typed.
+  searchBox.DataField()->clear();
+  QTest::keyClicks(searchBox.DataField(), "ab");
+  EXPECT_EQ(searchBox.DataField()->text(), "ab");
+}
+
 TEST_F(ToolDialogs, DumpBoxWritesTheFileAndDrawsItsProgress) {
   rig_.UseInternalBuffer();
   rig_.Put(0, {'Z', 'o', 'l'});

@@ -169,6 +169,47 @@ TEST_F(ConfigBoxTest, TheListAndTheDigitField) {
   EXPECT_EQ(Find<QLabel>(b, 1288)->text(), "ISP service space : ");
 }
 
+TEST_F(ConfigBoxTest, TheOneDigitFieldShowsTheByteItSendsAndTakesOneTypedDigit) {
+  struct Case {
+    uint8_t held;
+    const char* shown;
+  };
+  const Case cases[] = {{0xFF, "FF"}, {0x03, "3"}, {0x1A, "1A"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ConfigRig rig(kLinkLpt, Pick({0x0D}));
+    rig.SetRegisters({c.held, 0, 0, 0});
+    auto model = rig.Open();
+    ConfigBox box(*model);
+    box.show();
+    auto* field = Find<QLineEdit>(box, 1363);
+    EXPECT_EQ(field->text(), c.shown);
+    // OK sends what the field shows.
+    box.findChild<QPushButton*>("IDOK")->click();
+    EXPECT_EQ(rig.Registers()[0], c.held);
+  }
+  // Typing stops at one character; deleting and replacing work.
+  ConfigRig rig(kLinkLpt, Pick({0x0D}));
+  rig.SetRegisters({0xFF, 0, 0, 0});
+  auto model = rig.Open();
+  ConfigBox box(*model);
+  box.show();
+  auto* field = Find<QLineEdit>(box, 1363);
+  field->setFocus();
+  field->end(false);
+  QTest::keyClicks(field, "5");
+  EXPECT_EQ(field->text(), "FF");
+  QTest::keyClick(field, Qt::Key_Backspace);
+  EXPECT_EQ(field->text(), "F");
+  QTest::keyClicks(field, "5");
+  EXPECT_EQ(field->text(), "F");
+  field->selectAll();
+  QTest::keyClicks(field, "7");
+  EXPECT_EQ(field->text(), "7");
+  box.findChild<QPushButton*>("IDOK")->click();
+  EXPECT_EQ(rig.Registers()[0], 0x07);
+}
+
 TEST_F(ConfigBoxTest, EscClosesAsCloseDoes) {
   ConfigRig rig(kLinkLpt, Pick({0x29}));
   auto model = rig.Open();

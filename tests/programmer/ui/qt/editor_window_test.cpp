@@ -122,6 +122,16 @@ TEST_F(EditorWindowTest, ShowsTheBufferUnderItsMenuAndGraysTheCommand) {
   EXPECT_EQ(editor_->HorizontalBar()->maximum(), 63);
 }
 
+TEST_F(EditorWindowTest, TheWindowLiesOverTheOwnerAndCannotBeResized) {
+  Open();
+  const QSize size = editor_->size();
+  EXPECT_EQ(size, owner_.size());
+  EXPECT_EQ(editor_->minimumSize(), size);
+  EXPECT_EQ(editor_->maximumSize(), size);
+  editor_->resize(size / 2);
+  EXPECT_EQ(editor_->size(), size);
+}
+
 TEST_F(EditorWindowTest, TypingADigitWritesTheByteThrough) {
   rig_.UseInternalBuffer();
   rig_.FillInternal();

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <filesystem>
 #include <QLabel>
 #include <QListWidget>
@@ -121,7 +120,8 @@ TEST(MainWnd, LoadingAFileNamesItInTheTitle) {
     QMetaObject::invokeMethod(files, "accept");
   });
   w.MenuAction(cmd::LoadFile)->trigger();
-  EXPECT_EQ(w.windowTitle(), QFileInfo(QCoreApplication::applicationFilePath()).fileName() + "--blink.hex");
+  // The name the start title gives, whatever the executable is called.
+  EXPECT_EQ(w.windowTitle(), "Zolvek.EXE--blink.hex");
   EXPECT_EQ(r.rig_.shellState_.Files.DataFileName, path);
   EXPECT_EQ(r.rig_.shellState_.Files.FileFormat, kFormatIntelHex);
 }
@@ -262,7 +262,7 @@ TEST(MainWnd, TheAboutBoxAsksTheProgrammer) {
     box->findChild<QPushButton*>("ctl1")->click();
   });
   w.MenuAction(cmd::About)->trigger();
-  EXPECT_EQ(items[about::Program], "Zolvek V5.32A");
+  EXPECT_EQ(items[about::Program], "Zolvek.EXE V5.32A");
   EXPECT_EQ(items[about::Firmware], "Brenlab Driver: V1.01 ");
   EXPECT_TRUE(items[about::Driver].startsWith("Driver: ")) << items[about::Driver].toStdString();
   EXPECT_FALSE(items[about::Model].isEmpty());

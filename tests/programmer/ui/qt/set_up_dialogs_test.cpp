@@ -225,6 +225,15 @@ TEST_F(SetUpDialogsTest, EachFilterRefusesTheCharactersItDoesNotPass) {
     EXPECT_EQ(field.text(), "");
     field.insert("12");
     EXPECT_EQ(field.text(), "12");
+    // Text the program put in is not judged: it takes Backspace, and typing
+    // through the filter.
+    field.setText("xy");
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_EQ(field.text(), "x");
+    QTest::keyClicks(&field, "g0");
+    EXPECT_EQ(field.text(), "x0");
+    field.insert("y");
+    EXPECT_EQ(field.text(), "x0");
   }
 }
 
