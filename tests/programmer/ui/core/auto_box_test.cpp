@@ -299,7 +299,11 @@ TEST_F(AutoBoxTest, LockStepsFollowTheirFamilyRules) {
        "N1 V PL:00 PL:02 PL:04 F N0",
        // Each success overdraws its progress line.
        "Lockbit1 OK !\nLockbit3 OK !\nLockbit5 OK !"},
-      {"family 0x26 up to its sixth bit", kHms99C52, {kLockBox}, 0x28, "N1 V PL:03 PL:05 F N0",
+      {"family 0x26 up to its sixth bit",
+       kHms99C52,
+       {kLockBox},
+       0x28,
+       "N1 V PL:03 PL:05 F N0",
        "Lockbit4 OK !\nLockbit6 OK !"},
       {"family 0x07 programs the lock byte of bits 7 to 9",
        kAt87F55WD,
@@ -338,15 +342,16 @@ TEST_F(AutoBoxTest, EraseAndTableStepsFollowTheirFamilyRules) {
        "N1 V PE Pe:46 F N0", "Erase OK!"},
       {"family 0x12 too", [](auto& d) { return d.family == 0x12; }, kErase, "N1 V PE Pe:46 F N0", "Erase OK!"},
       {"family 0x13 too", [](auto& d) { return d.family == 0x13; }, kErase, "N1 V PE Pe:46 F N0", "Erase OK!"},
-      {"driver 0x3B too", [](auto& d) { return d.driverId == 0x3B && d.family == 0x02; }, kErase,
-       "N1 V PE Pe:46 F N0", "Erase OK!"},
+      {"driver 0x3B too", [](auto& d) { return d.driverId == 0x3B && d.family == 0x02; }, kErase, "N1 V PE Pe:46 F N0",
+       "Erase OK!"},
       {"another family erases the chip only",
        [](auto& d) { return d.family == 0x02 && d.driverId != 0x3B && d.eraseKind != 0; }, kErase, "N1 V PE F N0",
        "Erase OK!"},
       {"family 0x07 never programs its table", [](auto& d) { return d.family == 0x07 && d.securityTableSize != 0; },
        kEncryption, "N1 V F N0", ""},
-      {"another family with a table programs it", [](auto& d) { return d.family == 0x00 && d.securityTableSize != 0 && d.eraseKind != 0; },
-       kEncryption, "N1 V PN F N0", "Program encryption OK!"},
+      {"another family with a table programs it",
+       [](auto& d) { return d.family == 0x00 && d.securityTableSize != 0 && d.eraseKind != 0; }, kEncryption,
+       "N1 V PN F N0", "Program encryption OK!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -326,9 +326,9 @@ TEST(LoadProgrammer, ThePreFillCoversTheZoneOrTheWholeBufferByDriver) {
     uint32_t driverId;
     bool zone;
   };
-  const Case cases[] = {{0x07, true}, {0x13, true}, {0x19, true}, {0x1A, true}, {0x1B, true}, {0x22, true},
-                        {0x27, true}, {0x58, true}, {0x59, true}, {0x5D, true}, {0x01, false}, {0x14, false},
-                        {0x5C, false}};
+  const Case cases[] = {{0x07, true},  {0x13, true},  {0x19, true}, {0x1A, true}, {0x1B, true},
+                        {0x22, true},  {0x27, true},  {0x58, true}, {0x59, true}, {0x5D, true},
+                        {0x01, false}, {0x14, false}, {0x5C, false}};
   FileRig rig(kLinkCom);
   rig.UseInternalBuffer();
   rig.SetZone(0x100, 0x4FF, 0x300);

@@ -371,10 +371,9 @@ TEST_F(JobFileTest, ARegisterOrTableSendThatFailsEndsTheRead) {
     rig_.Engine([](sim::programmer::Engine& e) { e.ClearSilence(); });
     rig_.Select(k8751H);
     host_.autos.clear();
-    const std::string job = folder_.Write(
-        "send.cfg", JobText(DataFile(), {{1, std::to_string(c.device.first)},
-                                         {2, std::to_string(c.device.second)},
-                                         {22, c.table ? table : "None"}}));
+    const std::string job = folder_.Write("send.cfg", JobText(DataFile(), {{1, std::to_string(c.device.first)},
+                                                                           {2, std::to_string(c.device.second)},
+                                                                           {22, c.table ? table : "None"}}));
     // The programmer falls silent once the data file is in its buffer.
     host_.onIdle = [&] { rig_.prog_->AddFault(*sim::programmer::ParseFaultSpec("*:silent", nullptr)); };
     EXPECT_FALSE(RunJobFile(Parts(), host_, job));
