@@ -23,6 +23,7 @@ constexpr const char* kWarningCaption = "Warnning";
 constexpr const char* kLoadFileCaption = "LOAD FILE";
 constexpr const char* kTargetZoneCaption = "TARGET ZONE";
 constexpr const char* kLoadFileError = "Load File Error !";
+constexpr const char* kProgrammerCaption = "PROGRAMMER";
 
 std::string WithPath(const char* format, const std::string& path, int line = 0) {
   std::string text = format;
@@ -350,16 +351,20 @@ int ReadJobFile(const JobFileParts& parts, JobFileHost& host, const std::string&
                               parts.files.LoadBufferStart, parts.files.UnusedByteMode) == 0)
     return Refuse(kLoadFileError, kLoadFileCaption);
 
+  // A register or table send the programmer did not take ends the read: an
+  // Auto run after it would program what the programmer held before.
   ConfigTransfers config(parts.commands);
   for (int i = 0; i < 4; ++i) ops.ConfigBytes[static_cast<std::size_t>(i)] = v.configBytes[i];
-  if (device.configKind != 0) config.SetConfigRegisters(device, ops.CurFamily, ops.ConfigBytes);
+  if (device.configKind != 0 && config.SetConfigRegisters(device, ops.CurFamily, ops.ConfigBytes) != 0)
+    return Refuse(kJobConfigSendError, kProgrammerCaption);
 
   parts.files.EncrFileName = v.encrFileName;
   if (parts.files.EncrFileName != kNoEncrFile) {
     const std::size_t size = std::min<std::size_t>(device.securityTableSize, ops.EncrBuffer.size());
     if (!ReadTableFile(parts.files.EncrFileName, ops.EncrBuffer.data(), size))
       return Refuse(WithPath(kJobOpenError, parts.files.EncrFileName), "");
-    config.WriteEncrTable(device, ops.EncrBuffer);
+    if (config.WriteEncrTable(device, ops.EncrBuffer) != 0)
+      return Refuse(ops.EncrTitle + kJobTableSendError, kProgrammerCaption);
   }
 
   {

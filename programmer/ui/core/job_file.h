@@ -21,6 +21,9 @@
 //   checks of serial_number_setup.h).
 // - A Target Zone whose device start lies below the device's first address
 //   is refused as "Device start out of range", as the range dialog does.
+// - The configuration registers and the table are sends to the programmer;
+//   one it does not take ends the read like a failed check (its message,
+//   result 0), so no Auto run follows on what the programmer held before.
 // - A job is written into a new file beside the chosen one, which replaces
 //   it only when every byte was written, so a failed save never loses the
 //   job it would have replaced. A file name holding a line break cannot be
@@ -57,6 +60,10 @@ inline constexpr const char* kJobCannotWrite = "Cannot write to %s.";
 inline constexpr const char* kJobOpenError = "%s open error!";
 inline constexpr const char* kJobFileBad = "%s is not a job file: line %d cannot be read.";
 inline constexpr const char* kJobNameUnstorable = "A file name with a line break cannot be stored in a job file.";
+// A send to the programmer that failed (caption "PROGRAMMER"); the table's
+// text follows the window's title ("Encryption" or "EEPROM").
+inline constexpr const char* kJobConfigSendError = "Config Register Error !";
+inline constexpr const char* kJobTableSendError = " Table Error !";
 
 // The 28 values of a job file, as read or to be written.
 struct JobValues {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "tests/programmer/ops/sim_rig.h"
@@ -23,6 +24,15 @@ std::pair<uint32_t, uint32_t> FindDevice(uint32_t bufferKind, uint32_t minSize =
       const auto* d = FindDeviceType(m, t);
       if (d->bufferKind == bufferKind && d->size >= minSize) return {m, t};
     }
+  ADD_FAILURE() << "no such device";
+  return {0, 0};
+}
+
+// The first device that matches.
+std::pair<uint32_t, uint32_t> FindDeviceWhere(const std::function<bool(const DeviceTypeRecord&)>& want) {
+  for (uint32_t m = 0; m < ManufacturerCount; ++m)
+    for (uint32_t t = 0; t < TypeCount(m); ++t)
+      if (want(*FindDeviceType(m, t))) return {m, t};
   ADD_FAILURE() << "no such device";
   return {0, 0};
 }
@@ -118,6 +128,93 @@ TEST_P(Services, PcMemoryChecksumIsA32BitSum) {
   services_->ShowBufferChecksum();
   EXPECT_EQ(ops.BufferChecksumValue, 0xFF000u + 3);
   EXPECT_EQ(panel_.fields[PanelField::BufferChecksum], "F003");
+}
+
+// The families whose checksum adds ranges beyond the Target Zone: a byte
+// each at both ends of a range counts, a byte next to either end does not.
+TEST_P(Services, EachFamilyAddsItsOwnRangesToTheChecksum) {
+  using Want = std::function<bool(const DeviceTypeRecord&)>;
+  struct Case {
+    const char* what;
+    Want device;
+    uint32_t bufferStart, bufferEnd;
+    std::vector<uint32_t> in, out;  // addresses outside the Target Zone
+  };
+  const Case cases[] = {
+      {"family 0x09", [](auto& d) { return d.family == 0x09; }, 0x20000, 0x20FFF, {0xF000, 0xFFFE}, {0xEFFF, 0xFFFF}},
+      {"family 0x1B", [](auto& d) { return d.family == 0x1B; }, 0x20000, 0x20FFF, {0xF000, 0xFFFE}, {0xEFFF, 0xFFFF}},
+      {"erase kind 7",
+       [](auto& d) { return d.family == 0x0A && d.eraseKind == 7; },
+       0x20000,
+       0x20FFF,
+       {0xE000, 0xFFFF},
+       {0xDFFF, 0x10000}},
+      {"erase kind 6",
+       [](auto& d) { return d.family == 0x17 && d.eraseKind == 6; },
+       0x20000,
+       0x20FFF,
+       {0x10000, 0x11FFF},
+       {0xFFFF, 0x12000}},
+      {"a data EEPROM",
+       [](auto& d) { return d.family == 0x10 && d.securityTableSize != 0; },
+       0x20000,
+       0x20FFF,
+       {0x10000, 0x107FF},
+       {0xFFFF, 0x10800}},
+      {"family 0x10 without one",
+       [](auto& d) { return d.family == 0x10 && d.securityTableSize == 0; },
+       0x20000,
+       0x20FFF,
+       {},
+       {0x10000, 0x107FF}},
+      {"family 0x12", [](auto& d) { return d.family == 0x12; }, 0, 0x7FFF, {0x8001, 0x8FFF}, {0x8000, 0x9000}},
+      {"family 0x13", [](auto& d) { return d.family == 0x13; }, 0, 0xFFFF, {0x10001, 0x11FFF}, {0x10000, 0x12000}},
+      {"family 0x16",
+       [](auto& d) { return d.family == 0x16; },
+       0x20000,
+       0x20FFF,
+       {0x10000, 0x10FFE},
+       {0xFFFF, 0x10FFF}},
+      {"family 0x21",
+       [](auto& d) { return d.family == 0x21; },
+       0x20000,
+       0x20FFF,
+       {0x10000, 0x10FFF},
+       {0xFFFF, 0x11000}},
+      {"family 0x2D",
+       [](auto& d) { return d.family == 0x2D; },
+       0x20000,
+       0x20FFF,
+       {0x10000, 0x10FFF},
+       {0xFFFF, 0x11000}},
+      {"another family: the zone only",
+       [](auto& d) { return d.family == 0x00; },
+       0x20000,
+       0x20FFF,
+       {},
+       {0xF000, 0x10000}},
+  };
+  Make();
+  OpsState& ops = rig_->ops_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(FindDeviceWhere(c.device));
+    std::fill(ops.PcBuffer.begin(), ops.PcBuffer.end(), 0);
+    ops.BufferStart = c.bufferStart;
+    ops.BufferEnd = c.bufferEnd;
+    ops.PcBuffer[c.bufferStart] = 0x40;
+    ops.PcBuffer[c.bufferEnd] = 0x80;
+    uint32_t want = 0x40 + 0x80;
+    uint8_t value = 1;
+    for (uint32_t a : c.in) {
+      ops.PcBuffer[a] = value;
+      want += value;
+      value = static_cast<uint8_t>(value << 1);
+    }
+    for (uint32_t a : c.out) ops.PcBuffer[a] = 0x10;
+    services_->ShowBufferChecksum();
+    EXPECT_EQ(ops.BufferChecksumValue, want);
+  }
 }
 
 TEST_P(Services, InternalBufferFillAndChecksumRunOnTheProgrammer) {

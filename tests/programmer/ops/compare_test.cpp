@@ -1,5 +1,6 @@
 // The compare against the simulated programmer on every link (difference
-// lines, transcripts, ESC), the internal-buffer compare through the range
+// lines, transcripts, ESC, the address a compare that does not pass
+// reached), the internal-buffer compare through the range
 // copies, and the range copies' block splitting, bounds and failures.
 #include "programmer/ops/compare.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 
+#include "sim/programmer/faults.h"
 #include "tests/programmer/ops/sim_rig.h"
 
 namespace zolvek::testing::checks {
@@ -120,6 +122,36 @@ TEST_P(Compare, EscEndsTheCompareAndKeepsTheLinesListed) {
   if (GetParam() == kLinkUsb) {
     EXPECT_EQ(in, (Bytes{'r' + 0x40, 1}));
   }
+}
+
+// A compare that does not pass leaves the address it reached in
+// ErrorAddress, not the start of the zone.
+TEST_P(Compare, AnAbortOrAFailingStatusKeepsTheAddressReached) {
+  // ESC: COM stops at the third byte, LPT at the exchange after its page,
+  // USB at the 64 KB mark.
+  UseSize(0x20000);
+  Mirror(0x100, 0x1FFFF, 0);
+  SetZone(0x100, 0x1FFFF, 0);
+  keys_.PressAtPoll(Key::Escape, GetParam() == kLinkCom ? 3 : 1);
+  EXPECT_EQ(CompareDevice(*engine_, nullptr, &counter_, context_), 1);
+  EXPECT_EQ(state_.LinkStatus, kStatusAborted);
+  const uint32_t reached = GetParam() == kLinkCom ? 0x102 : GetParam() == kLinkLpt ? 0x1FF : 0xFFFF;
+  EXPECT_EQ(state_.ErrorAddress, reached);
+
+  // Every byte came, then the final status says the read failed.
+  UseSize(0x2000);
+  Mirror(0x10, 0x20, 0);
+  SetZone(0x10, 0x20, 0);
+  ASSERT_EQ(CompareDevice(*engine_, nullptr, &counter_, context_), 0);
+  const std::size_t status = LastOperate().out.size();  // the final status's reply index
+  prog_->AddFault(*sim::programmer::ParseFaultSpec("P#" + std::to_string(status) + ":badecho", nullptr));
+  prog_->Log().Clear();
+  EXPECT_EQ(CompareDevice(*engine_, nullptr, &counter_, context_), 1);
+  EXPECT_EQ(LastOperate().out.back(), 1);
+  EXPECT_EQ(Letters(), "BP") << "the programmer is not asked for an error address";
+  EXPECT_TRUE(lines_.lines.empty());
+  EXPECT_EQ(state_.ErrorAddress, 0x20u);
+  EXPECT_EQ(counter_.drawn.back(), "000020");
 }
 
 TEST_P(Compare, InternalBufferReadsCopiesAndComparesWithTheDialogsCopy) {

@@ -1,7 +1,8 @@
 // The Auto dialog's opening and its controls: which boxes each device
 // offers and how they are captioned, the lock-box rules, the serial-number
 // lines, the 300 ms key poll (Y, the programmer's start key, not while the
-// serial-number dialog is open) and Close.
+// serial-number dialog is open), Close, and the steps whose rules go by
+// family: the configuration erase, the table and the lock bits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -296,7 +297,14 @@ TEST_F(AutoBoxTest, LockStepsFollowTheirFamilyRules) {
        {kLockBox},
        0x15,
        "N1 V PL:00 PL:02 PL:04 F N0",
-       "Lockbit1 now...\nLockbit3 now...\nLockbit5 now..."},
+       // Each success overdraws its progress line.
+       "Lockbit1 OK !\nLockbit3 OK !\nLockbit5 OK !"},
+      {"family 0x26 up to its sixth bit",
+       kHms99C52,
+       {kLockBox},
+       0x28,
+       "N1 V PL:03 PL:05 F N0",
+       "Lockbit4 OK !\nLockbit6 OK !"},
       {"family 0x07 programs the lock byte of bits 7 to 9",
        kAt87F55WD,
        {kLock1, kLock2, kLock3},
@@ -315,13 +323,45 @@ TEST_F(AutoBoxTest, LockStepsFollowTheirFamilyRules) {
     rig_.ops_.LockSelection = c.lockSelection;
     box.Run();
     EXPECT_EQ(rig_.Transcript(), c.transcript);
-    std::string results = rig_.Results();
-    if (c.device == kHms99C52) {
-      // Each success overdraws its progress line.
-      EXPECT_EQ(results, "Lockbit1 OK !\nLockbit3 OK !\nLockbit5 OK !");
-    } else {
-      EXPECT_EQ(results, c.results);
-    }
+    EXPECT_EQ(rig_.Results(), c.results);
+  }
+}
+
+TEST_F(AutoBoxTest, EraseAndTableStepsFollowTheirFamilyRules) {
+  using namespace autobox;
+  using Want = std::function<bool(const DeviceTypeRecord&)>;
+  struct Case {
+    const char* what;
+    Want device;
+    int box;  // the only box left ticked
+    const char* transcript;
+    const char* results;
+  };
+  const Case cases[] = {
+      {"family 0x11 erases its configuration after the chip", [](auto& d) { return d.family == 0x11; }, kErase,
+       "N1 V PE Pe:46 F N0", "Erase OK!"},
+      {"family 0x12 too", [](auto& d) { return d.family == 0x12; }, kErase, "N1 V PE Pe:46 F N0", "Erase OK!"},
+      {"family 0x13 too", [](auto& d) { return d.family == 0x13; }, kErase, "N1 V PE Pe:46 F N0", "Erase OK!"},
+      {"driver 0x3B too", [](auto& d) { return d.driverId == 0x3B && d.family == 0x02; }, kErase, "N1 V PE Pe:46 F N0",
+       "Erase OK!"},
+      {"another family erases the chip only",
+       [](auto& d) { return d.family == 0x02 && d.driverId != 0x3B && d.eraseKind != 0; }, kErase, "N1 V PE F N0",
+       "Erase OK!"},
+      {"family 0x07 never programs its table", [](auto& d) { return d.family == 0x07 && d.securityTableSize != 0; },
+       kEncryption, "N1 V F N0", ""},
+      {"another family with a table programs it",
+       [](auto& d) { return d.family == 0x00 && d.securityTableSize != 0 && d.eraseKind != 0; }, kEncryption,
+       "N1 V PN F N0", "Program encryption OK!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig_.Start(FindDevice([&](uint32_t, uint32_t, const DeviceTypeRecord& d) { return c.device(d); }));
+    AutoBox& box = rig_.Open(AutoProcedure::General);
+    ASSERT_TRUE(box.Box(c.box)->enabled);
+    for (const AutoCheckBox& b : std::vector<AutoCheckBox>(box.Boxes())) box.SetChecked(b.id, b.id == c.box);
+    box.Run();
+    EXPECT_EQ(rig_.Transcript(), c.transcript);
+    EXPECT_EQ(rig_.Results(), c.results);
   }
 }
 

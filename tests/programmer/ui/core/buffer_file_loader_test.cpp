@@ -319,6 +319,39 @@ TEST_P(LoadEveryLink, AsciiHexAndBinaryReachTheInternalBufferWithTheZonePreFill)
   EXPECT_EQ(sizes, (std::vector<std::size_t>{0x7FF0, 0x1000}));
 }
 
+// A programmer-held buffer is pre-filled over the Target Zone for some
+// drivers, over the programmer's buffer up to 0x1FCFF for the others.
+TEST(LoadProgrammer, ThePreFillCoversTheZoneOrTheWholeBufferByDriver) {
+  struct Case {
+    uint32_t driverId;
+    bool zone;
+  };
+  const Case cases[] = {{0x07, true},  {0x13, true},  {0x19, true}, {0x1A, true}, {0x1B, true},
+                        {0x22, true},  {0x27, true},  {0x58, true}, {0x59, true}, {0x5D, true},
+                        {0x01, false}, {0x14, false}, {0x5C, false}};
+  FileRig rig(kLinkCom);
+  rig.UseInternalBuffer();
+  rig.SetZone(0x100, 0x4FF, 0x300);
+  auto& internal = rig.InternalBuffer();
+  const std::string path = rig.folder_.Write("small.bin", Counting(16, 1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE("driver " + Hex({static_cast<uint8_t>(c.driverId)}));
+    rig.ops_.CurDriverId = c.driverId;
+    std::fill(internal.begin(), internal.end(), 0x5A);
+    ASSERT_EQ(rig.Load(path, kFormatBinary, 0, 0xF, 0x10000, kFill00), 1);
+    EXPECT_EQ(Slice(internal, 0x10000, 16), Counting(16, 1));
+    EXPECT_TRUE(AllAre(internal, 0x300, 0x700, 0x00));
+    if (c.zone) {
+      EXPECT_EQ(internal[0x2FF], 0x5A);
+      EXPECT_EQ(internal[0x700], 0x5A);
+    } else {
+      EXPECT_TRUE(AllAre(internal, 0, 0x10000, 0x00));
+      EXPECT_TRUE(AllAre(internal, 0x10010, 0x1FD00, 0x00));
+    }
+    EXPECT_EQ(internal[0x1FD00], 0x5A);
+  }
+}
+
 TEST_P(LoadEveryLink, DataBeyondTheInternalBufferIsNotSent) {
   FileRig rig(GetParam());
   rig.UseInternalBuffer();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/programmer/ui/core/op_dialog_rig.h"
 
 namespace zolvek::testing {
@@ -138,22 +140,43 @@ TEST_P(EraseDialogsTest, BlockEraseOfTheWholeChipAndTheInitialEraseOfFamily02) {
 }
 
 TEST_P(EraseDialogsTest, SelectedBlocksGoOneByOneWithTheFamilysBlockBytes) {
-  BlockEraseDialog& erase = Make<BlockEraseDialog>(Device("PHILIPS", "89C538"));
-  ASSERT_EQ(rig_->ops_.CurFamily, 0x03u);
-  SectorBox box(rig_->ops_);
-  for (int i = 0; i < SectorBox::kBoxes; ++i) box.SetTicked(i, i == 1 || i == 4);
-  ASSERT_TRUE(box.Ok());
-  EXPECT_EQ(rig_->ops_.PartialBlockMode, 1);
-  rig_->ops_.IdCheckEnabled = 0;
-  std::vector<std::string> counters;
-  erase.Counter().changed = [&] { counters.push_back(Counter()); };
-  erase.Run();
-  const uint8_t e = static_cast<uint8_t>('e' + Off());
-  EXPECT_EQ(Operations(), (std::vector<Bytes>{{e, 6}, {e, 7}}));
-  EXPECT_EQ(counters, (std::vector<std::string>{std::string(21, ' '), "Erasing Block1 now... ", "Erasing Block4 now... "}));
-  EXPECT_EQ(Message(), "Block4 erased        ");
-  EXPECT_EQ(rig_->host_.Beeps(), "default");
-  EXPECT_EQ(rig_->Records('F').size(), 1u);
+  struct Case {
+    const char* what;
+    std::pair<uint32_t, uint32_t> device;
+    std::vector<int> blocks;
+    std::vector<uint8_t> bytes;  // the block bytes sent
+  };
+  const Case cases[] = {
+      {"family 0x03 sends blocks 1 and 4 as 6 and 7", Device("PHILIPS", "89C538"), {1, 4}, {6, 7}},
+      {"erase kind 9 reaches its last block", Device("PHILIPS", "89C51RD2xx"), {0, 15}, {0, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlockEraseDialog& erase = Make<BlockEraseDialog>(c.device);
+    SectorBox box(rig_->ops_);
+    for (int i = 0; i < SectorBox::kBoxes; ++i)
+      box.SetTicked(i, std::find(c.blocks.begin(), c.blocks.end(), i) != c.blocks.end());
+    ASSERT_TRUE(box.Ok());
+    EXPECT_EQ(rig_->ops_.PartialBlockMode, 1);
+    rig_->ops_.IdCheckEnabled = 0;
+    std::vector<std::string> counters;
+    erase.Counter().changed = [&] { counters.push_back(Counter()); };
+    erase.Run();
+    const uint8_t e = static_cast<uint8_t>('e' + Off());
+    std::vector<Bytes> operations;
+    std::vector<std::string> wantCounters = {std::string(21, ' ')};
+    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+      operations.push_back({e, c.bytes[i]});
+      wantCounters.push_back("Erasing Block" + std::to_string(c.blocks[i]) + " now... ");
+    }
+    EXPECT_EQ(Operations(), operations);
+    EXPECT_EQ(counters, wantCounters);
+    std::string last = "Block" + std::to_string(c.blocks.back()) + " erased";
+    last.resize(21, ' ');
+    EXPECT_EQ(Message(), last);
+    EXPECT_EQ(rig_->host_.Beeps(), "default");
+    EXPECT_EQ(rig_->Records('F').size(), 1u);
+  }
 }
 
 TEST_P(EraseDialogsTest, ABlockThatFailsIsNamedAtTheEndAndTheRunDoesNotPass) {

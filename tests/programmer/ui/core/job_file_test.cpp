@@ -9,9 +9,11 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "programmer/ui/core/job_commands.h"
 #include "programmer/ui/core/serial_number_setup.h"
+#include "sim/programmer/faults.h"
 #include "tests/programmer/ui/core/buffer_file_rig.h"
 #include "tests/programmer/ui/core/buffer_file_writers.h"
 #include "tests/programmer/ui/core/dialog_rig.h"
@@ -38,13 +40,18 @@ public:
     autos.push_back(procedure);
     panel_.events.push_back("auto");
   }
-  void SetBusyCursor(bool busy) override { depth += busy ? 1 : -1; }
+  void SetBusyCursor(bool busy) override {
+    depth += busy ? 1 : -1;
+    if (!busy && depth == 0 && onIdle) std::exchange(onIdle, nullptr)();
+  }
 
   std::optional<std::string> path;
   std::vector<std::string> asked;
   std::vector<AutoProcedure> autos;
   FakeDriverImages images;
   int depth = 0;
+  // Called once, the next time the cursor is restored.
+  std::function<void()> onIdle;
 
 private:
   RecordingDialogHost& panel_;
@@ -340,6 +347,56 @@ TEST_F(JobFileTest, ChecksInOrderKeepWhatWasSetBefore) {
       EXPECT_EQ(Caption(), c.caption);
     }
     if (c.after) c.after(*this);
+  }
+}
+
+// The configuration registers and the table go to the programmer after the
+// data file is loaded; a send it does not take ends the read with its
+// message, and no Auto dialog opens on what the programmer held before.
+TEST_F(JobFileTest, ARegisterOrTableSendThatFailsEndsTheRead) {
+  struct Case {
+    const char* what;
+    std::pair<uint32_t, uint32_t> device;
+    bool table;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the configuration registers", k89C660, false, "Config Register Error !"},
+      {"the encryption table", kIs89C52, true, "Encryption Table Error !"},
+  };
+  const std::string table = folder_.Write("table.bin", std::vector<uint8_t>(0x40, 0x11));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig_.prog_->ClearFaults();
+    rig_.Engine([](sim::programmer::Engine& e) { e.ClearSilence(); });
+    rig_.Select(k8751H);
+    host_.autos.clear();
+    const std::string job = folder_.Write("send.cfg", JobText(DataFile(), {{1, std::to_string(c.device.first)},
+                                                                           {2, std::to_string(c.device.second)},
+                                                                           {22, c.table ? table : "None"}}));
+    // The programmer falls silent once the data file is in its buffer.
+    host_.onIdle = [&] { rig_.prog_->AddFault(*sim::programmer::ParseFaultSpec("*:silent", nullptr)); };
+    EXPECT_FALSE(RunJobFile(Parts(), host_, job));
+    EXPECT_TRUE(host_.autos.empty());
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    if (!Messages().empty()) {
+      EXPECT_EQ(Caption(), "PROGRAMMER");
+      EXPECT_EQ(rig_.host_.recorded.Shown()[0].icon, platform::Icon::Error);
+    }
+    EXPECT_EQ(rig_.ops_.SelectedMfr, c.device.first) << "what the steps before set stays";
+    EXPECT_EQ(rig_.InternalBuffer()[0], 3) << "the data file is loaded";
+  }
+}
+
+// Lines 25 and 26 each go back into their own setting.
+TEST_F(JobFileTest, TheSerialDecimalAndByteOrderFlagsComeBackApart) {
+  for (const auto& [decimal, byteOrder] : {std::pair<uint32_t, uint32_t>{1, 0}, {0, 1}}) {
+    SCOPED_TRACE(std::to_string(decimal) + " " + std::to_string(byteOrder));
+    const std::string job = folder_.Write(
+        "flags.cfg", JobText(DataFile(), {{25, std::to_string(decimal)}, {26, std::to_string(byteOrder)}}));
+    ASSERT_EQ(Read(job), 1) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(rig_.ops_.SerialNumberSettings.decimal, decimal);
+    EXPECT_EQ(rig_.ops_.SerialNumberSettings.byteOrder, byteOrder);
   }
 }
 

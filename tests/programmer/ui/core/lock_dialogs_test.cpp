@@ -121,23 +121,32 @@ TEST_P(LockDialogsTest, FamilyNineteenProgramsTheHighestLevelSelected) {
   }
 }
 
+// Family 0x1B programs one level, the highest ticked: Both Lock ('1') over
+// Soft Lock ('2') over Block1 Lock ('0').
 TEST_P(LockDialogsTest, FamilyOneBProgramsSoftAndBothLockByTheirParameters) {
   LockBitDialog& lock = Make<LockBitDialog>(Device("SST", "SST89F54"));
   EXPECT_EQ(lock.Boxes()[0].label, "Block1 Lock");
   EXPECT_EQ(lock.Boxes()[1].label, "Soft Lock");
   EXPECT_EQ(lock.Boxes()[2].label, "Both Lock");
-  Tick(lock, {1});
-  lock.Run();
-  EXPECT_EQ(LockParameters(), Bytes{'2'});
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"Programming lockbit2...", "Programmed lockbit2"}));
-  rig_->prog_->Log().Clear();
-  Tick(lock, {2});
-  lock.Run();
-  EXPECT_EQ(LockParameters(), Bytes{'1'});
-  rig_->prog_->Log().Clear();
-  Tick(lock, {0});
-  lock.Run();
-  EXPECT_EQ(LockParameters(), Bytes{'0'});
+  struct Case {
+    std::initializer_list<int> ticked;
+    uint8_t parameter;
+    int level;  // the lines' number
+  };
+  const Case cases[] = {
+      {{0}, '0', 1},    {{1}, '2', 2},    {{2}, '1', 3},       {{0, 1}, '2', 2},
+      {{0, 2}, '1', 3}, {{1, 2}, '1', 3}, {{0, 1, 2}, '1', 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::vector<int>(c.ticked)));
+    rig_->prog_->Log().Clear();
+    Tick(lock, c.ticked);
+    lock.Run();
+    EXPECT_EQ(LockParameters(), Bytes{c.parameter});
+    const std::string n = std::to_string(c.level);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Programming lockbit" + n + "...", "Programmed lockbit" + n}));
+    EXPECT_EQ(rig_->Records('F').size(), 1u);
+  }
 }
 
 TEST_P(LockDialogsTest, FamilySevenSendsTheLockByte) {
@@ -169,6 +178,16 @@ TEST_P(LockDialogsTest, TheMultiLockBitLoopGoesOnPastAFailureButDoesNotPass) {
   EXPECT_EQ(multi.Message().LineColour(0), TextColour::Failure);
   EXPECT_EQ(rig_->host_.Beeps(), "error");
   EXPECT_EQ(rig_->Records('F').size(), 0u);
+}
+
+TEST_P(LockDialogsTest, TheMultiLockBitLoopReachesTheSixthBit) {
+  MultiLockBitDialog& multi = Make<MultiLockBitDialog>(Device("HYNIX", "HMS99C52"));
+  rig_->ops_.LockSelection = 0x30;  // bits 5 and 6
+  multi.Run();
+  EXPECT_EQ(LockParameters(), (Bytes{4, 5}));
+  EXPECT_EQ(multi.Counter().Line(0), "Locking lockbit6 now... ");
+  EXPECT_EQ(multi.Message().Line(0), "Lockbit6 locked      ");
+  EXPECT_EQ(rig_->Records('F').size(), 1u);
 }
 
 TEST_P(LockDialogsTest, TheF7StatusOfFamilySixAndAReadWithoutReply) {
