@@ -328,7 +328,7 @@ void AutoBox::IdCheckStep() {
     Succeed("ID code OK!    ", false);
     return;
   }
-  results_.Draw(line_, "ID code error !", AutoColour::Failure);
+  results_.Draw(line_, IdCheckFailureLine(e_.State(), "ID code error !"), AutoColour::Failure);
   e_.Prog().BeepError();
   ++line_;
   failure_ = 1;

@@ -27,6 +27,9 @@
 //   programmer for kAutoStartKeyPause ticks; the Y key still works.
 // - A serial number that cannot be written into the buffer fails the program
 //   step (the chip is not programmed without its number).
+// - An ID check that never reached the chip (the pack check failed, a
+//   command went unanswered) shows the link's failure line, not
+//   "ID code error !" (IdCheckFailureLine).
 #pragma once
 
 #include <cstdint>
