@@ -4,7 +4,8 @@
 // (the pack check answered wrongly) or fell silent, says what the link did;
 // only a chip that answered with other codes is an ID error. However the
 // check fails, the Auto run is closed as every Run is, and the next attempt
-// passes once the programmer answers again.
+// passes once the programmer answers again. And an ESC pressed while one
+// Auto step ends stops the next one.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -259,6 +260,49 @@ INSTANTIATE_TEST_SUITE_P(Subjects, IdCheckLinkFailureTest,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kSubjects))),
                                             ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb)),
                          SubjectName);
+
+// The Auto dialog's host, pressing ESC as the ID check's success is drawn:
+// after its last exchange, before the next step starts.
+class EscAfterIdCheckHost final : public AutoBoxHost {
+public:
+  explicit EscAfterIdCheckHost(platform::FakeKeyState& keys) : keys_(keys) {}
+  void SetBusyCursor(bool) override {}
+  void RunSerialBox(SerialNumberDialog& box) override { box.Cancel(); }
+  void RunSectorBox() override {}
+  void RunLockBitSelect() override {}
+  void Repaint() override {
+    if (box && !pressed && box->Results().Line(0).rfind("ID code OK!", 0) == 0) {
+      keys_.Press(platform::Key::Escape);
+      pressed = true;
+    }
+  }
+  AutoBox* box = nullptr;
+  bool pressed = false;
+
+private:
+  platform::FakeKeyState& keys_;
+};
+
+class AutoEscTest : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(AutoEscTest, AnEscPressedAsOneStepEndsStopsTheNext) {
+  AutoRig rig(GetParam());
+  rig.Start(IdChecked(0x00));
+  EscAfterIdCheckHost host(rig.keys_);
+  std::unique_ptr<AutoBox> box = MakeAutoBox(AutoProcedure::General, *rig.engine_, *rig.transfers_, host);
+  box->Open();
+  for (const AutoCheckBox& b : std::vector<AutoCheckBox>(box->Boxes()))
+    box->SetChecked(b.id, b.id == autobox::kIdCheck || b.id == autobox::kBlank);
+  host.box = box.get();
+  rig.Forget();
+  box->Run();
+  ASSERT_TRUE(host.pressed);
+  EXPECT_EQ(box->Results().Visible(), "ID code OK!\nBlank checking...\nUSER Terminated");
+  EXPECT_EQ(rig.Transcript().find('F'), std::string::npos) << rig.Transcript();
+}
+
+// A USB blank check looks at ESC once per 64 KB, which the device never reaches.
+INSTANTIATE_TEST_SUITE_P(Links, AutoEscTest, ::testing::Values(kLinkCom, kLinkLpt), AutoLinkName);
 
 }  // namespace
 }  // namespace zolvek::testing
