@@ -196,6 +196,16 @@ int CompareIdCodes(OperationEngine& e) {
   return IdCodesMatch(*device, e.Ops().IdCodes) ? 0 : 1;
 }
 
+std::string IdCheckFailureLine(const LinkState& state, const std::string& mismatch) {
+  return state.LinkStatus == kStatusOk ? mismatch : FormatOperationError(state.LinkStatus, state.ErrorAddress);
+}
+
+std::string IdCheckFailureMessage(const LinkState& state, const std::string& mismatch) {
+  std::string text = IdCheckFailureLine(state, mismatch);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 int CheckIdCodes(OperationEngine& e, CounterField*) {
   FrameSteps s;
   s.checkDriver = false;

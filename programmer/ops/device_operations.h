@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "programmer/ops/operation_engine.h"
 
@@ -88,6 +89,15 @@ int CompareIdCodes(OperationEngine& e);
 int CheckIdCodes(OperationEngine& e, CounterField* dc);
 // The match rule alone, on codes already read.
 bool IdCodesMatch(const DeviceTypeRecord& device, const std::array<uint8_t, 4>& codes);
+// What a failed CheckIdCodes reports. `mismatch` when the check reached the
+// chip (LinkStatus 0: its codes differ, or it gave none); otherwise the
+// operation error line of LinkStatus ("PACK Error !", "Time out !",
+// "Error !"): a check that never reached the chip (a programmer restarted
+// meanwhile fails the pack check, a command goes unanswered) sends the user
+// to the link, not to the chip. The line keeps its trailing blanks, to be
+// drawn over the one before; the message is cut of them, for a message box.
+std::string IdCheckFailureLine(const LinkState& state, const std::string& mismatch);
+std::string IdCheckFailureMessage(const LinkState& state, const std::string& mismatch);
 
 // Clock mode. ProgramClockMode returns the raw reply (0x100 + byte, or 0;
 // kClockModeNotSent when the frame stopped first or the request could not be

@@ -231,7 +231,12 @@ void AutoBox::Run() {
   failure_ = 0;
 
   if (!RefuseRun()) {
-    RunSteps();
+    {
+      // One use of ESC for the whole sequence: a press that comes while one
+      // step ends stops the next, rather than being dropped as it starts.
+      const OperationEngine::OperationScope scope(e_);
+      RunSteps();
+    }
     if (!Failed()) {
       e_.Prog().BeepOk();
       c.EndOperation();
@@ -328,7 +333,7 @@ void AutoBox::IdCheckStep() {
     Succeed("ID code OK!    ", false);
     return;
   }
-  results_.Draw(line_, "ID code error !", AutoColour::Failure);
+  results_.Draw(line_, IdCheckFailureLine(e_.State(), "ID code error !"), AutoColour::Failure);
   e_.Prog().BeepError();
   ++line_;
   failure_ = 1;

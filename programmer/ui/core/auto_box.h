@@ -23,10 +23,15 @@
 // - Run, Tick and Close do nothing while a Run is in progress; Y presses are
 //   forgotten when a Run begins and ends and when the serial-number dialog
 //   closes, so a Y typed elsewhere never starts a Run.
+// - The ESC dropped as a Run begins is the only one dropped: a press that
+//   comes while one step ends stops the next at its first abort point.
 // - After a start-key poll that got no answer the dialog stops polling the
 //   programmer for kAutoStartKeyPause ticks; the Y key still works.
 // - A serial number that cannot be written into the buffer fails the program
 //   step (the chip is not programmed without its number).
+// - An ID check that never reached the chip (the pack check failed, a
+//   command went unanswered) shows the link's failure line, not
+//   "ID code error !" (IdCheckFailureLine).
 #pragma once
 
 #include <cstdint>

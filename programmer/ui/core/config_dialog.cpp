@@ -65,8 +65,8 @@ void ConfigDialog::Tick() {
   }
 }
 
-void ConfigDialog::ReportIdMismatch() {
-  Draw(0, kIdErrorLine, LineTone::Red);
+void ConfigDialog::ReportIdCheckFailure() {
+  Draw(0, IdCheckFailureLine(Cmd().State(), kIdErrorLine), LineTone::Red);
   BeepError();
 }
 
@@ -98,7 +98,7 @@ bool ConfigDialog::BeginChipWork(int lines) {
   Cmd().BeginOperation();
   ClearLines(lines);
   if (device_.idCheck == 1 && Ops().IdCheckEnabled != 0 && CheckIdCodes(engine_, nullptr) != 0) {
-    ReportIdMismatch();
+    ReportIdCheckFailure();
     return false;
   }
   return true;

@@ -14,6 +14,8 @@
 //   the programmer's registers and leaves the controls as the user had them.
 // - While a button's work runs, clicks and timer ticks are ignored (the
 //   link lets the window repaint during long waits, so they can arrive).
+// - An ID check that never reached the chip (the pack check failed, a
+//   command went unanswered) shows the link's failure, not the ID error.
 // - The start key acts only while Program is enabled, and a poll the link
 //   does not answer stops the polling until the next button, so a dead link
 //   does not hold the window for a prompt wait every 300 ms.
@@ -117,8 +119,9 @@ public:
 protected:
   virtual After OnClick(int id) = 0;
   virtual void OnSelect(int) {}
-  // An ID mismatch: "ID error !" on line 0 with the error beep.
-  virtual void ReportIdMismatch();
+  // A failed ID check: "ID error !" (or the link's failure, see
+  // IdCheckFailureLine) on line 0 with the error beep.
+  virtual void ReportIdCheckFailure();
 
   OpsState& Ops() { return engine_.Ops(); }
   Commands& Cmd() { return engine_.Cmd(); }
@@ -138,7 +141,7 @@ protected:
 
   // The frame of a button that works on the chip, after its hourglass:
   // BeginOperation, `lines` result lines cleared, the ID check. False after
-  // an ID mismatch (reported).
+  // a failed ID check (reported).
   bool BeginChipWork(int lines);
   void Draw(int line, const std::string& text, LineTone tone = LineTone::Blue);
   void ClearLines(int count);

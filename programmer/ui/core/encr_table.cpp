@@ -173,7 +173,7 @@ void EncrTable::Save() {
 
 void EncrTable::Program() {
   if (Device().idCheck == 1 && parts_.ops.IdCheckEnabled == 1 && CheckIdCodes(parts_.engine, nullptr) != 0) {
-    Stop(kIdCodeError);
+    Stop(IdCheckFailureMessage(parts_.commands.State(), kIdCodeError));
     return;
   }
   bool programmed = SendTable();

@@ -22,6 +22,8 @@
 // - A table file is taken only when it was read whole; a read error reports
 //   the file as "%s open error!" and leaves the table as it was. Save checks
 //   every write and its closing, and says "Cannot write to %s." on failure.
+// - An ID check that never reached the chip (the pack check failed, a
+//   command went unanswered) says what the link did, not "ID code error !".
 // - Program stops before programming when the table did not reach the
 //   programmer (the device would get the programmer's old copy), with
 //   "Program error !".

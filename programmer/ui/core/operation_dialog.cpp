@@ -91,10 +91,7 @@ bool OperationDialog::IdCheckFails(int line, const char* text) {
   const DeviceTypeRecord* device = Device();
   if (!device || device->idCheck != 1 || Ops().IdCheckEnabled != 1) return false;
   if (CheckIdCodes(e_, &counter_) == 0) return false;
-  // A check that never reached the chip (the pack check failed, a command
-  // went unanswered) says so: the link is at fault, not the chip's codes.
-  const int32_t status = State().LinkStatus;
-  Fail(line, status == kStatusOk ? std::string(text) : FormatOperationError(status, State().ErrorAddress));
+  Fail(line, IdCheckFailureLine(State(), text));
   return true;
 }
 

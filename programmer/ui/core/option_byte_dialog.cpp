@@ -46,7 +46,7 @@ const std::vector<OptionByteFamilyRow>& Rows() {
   return rows;
 }
 
-void StopBox(const char* text) {
+void StopBox(const std::string& text) {
   platform::Messages().Show({text, "", platform::Buttons::Ok, platform::Icon::Error});
 }
 
@@ -71,7 +71,7 @@ void OptionByteDialog::Open() {
   StartPolling();
 }
 
-void OptionByteDialog::ReportIdMismatch() { StopBox(kIdCodeError); }
+void OptionByteDialog::ReportIdCheckFailure() { StopBox(IdCheckFailureMessage(Cmd().State(), kIdCodeError)); }
 
 After OptionByteDialog::OnClick(int id) {
   switch (id) {

@@ -39,7 +39,7 @@ public:
 
 private:
   After OnClick(int id) override;
-  void ReportIdMismatch() override;
+  void ReportIdCheckFailure() override;
   void Read();
   void Program();
 
