@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "programmer/ui/core/data_file_settings.h"
-#include "tests/programmer/ui/core/buffer_file_writers.h"
+#include "programmer/ui/core/files/data_file_settings.h"
+#include "tests/programmer/ui/core/files/buffer_file_writers.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "programmer/link/programmer_link.h"
 #include "programmer/link/progress.h"
 #include "programmer/ops/buffer_services.h"
-#include "programmer/ui/core/buffer_file_formats.h"
-#include "programmer/ui/core/buffer_file_loader.h"
+#include "programmer/ui/core/files/buffer_file_formats.h"
+#include "programmer/ui/core/files/buffer_file_loader.h"
 
 namespace {
 

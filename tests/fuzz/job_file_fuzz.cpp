@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "programmer/ui/core/job_file.h"
+#include "programmer/ui/core/auto/job_file.h"
 
 namespace {
 

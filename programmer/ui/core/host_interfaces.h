@@ -7,7 +7,7 @@
 #include <string>
 
 #include "programmer/ops/ops_state.h"
-#include "programmer/ui/core/dialog_routes.h"
+#include "programmer/ui/core/shell/dialog_routes.h"
 
 namespace zolvek {
 

@@ -1,3 +1,3 @@
-#include "programmer/ui/qt/zolvek_app.h"
+#include "programmer/ui/qt/shell/zolvek_app.h"
 
 int main(int argc, char** argv) { return zolvek::RunZolvek(argc, argv); }

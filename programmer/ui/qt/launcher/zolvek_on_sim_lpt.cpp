@@ -3,7 +3,7 @@
 // place of ppdev. The serial ports and USB stay the system's (or what the
 // environment points them at). For trying the program without hardware;
 // the program itself links no simulator code.
-#include "programmer/ui/qt/zolvek_app.h"
+#include "programmer/ui/qt/shell/zolvek_app.h"
 #include "sim/programmer/lpt_port.h"
 #include "sim/programmer/programmer.h"
 

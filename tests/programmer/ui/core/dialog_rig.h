@@ -16,8 +16,8 @@
 #include "platform/messages.h"
 #include "programmer/ops/buffer_services.h"
 #include "programmer/ops/device_selection.h"
-#include "programmer/ui/core/device_dialog.h"
-#include "programmer/ui/core/range_dialog.h"
+#include "programmer/ui/core/shell/device_dialog.h"
+#include "programmer/ui/core/shell/range_dialog.h"
 #include "tests/programmer/ops/sim_rig.h"
 
 namespace zolvek::testing {

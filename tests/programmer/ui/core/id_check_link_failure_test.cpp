@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "programmer/ui/core/encr_table.h"
-#include "tests/programmer/ui/core/auto_rig.h"
-#include "tests/programmer/ui/core/config_rig.h"
+#include "programmer/ui/core/editor/encr_table.h"
+#include "tests/programmer/ui/core/auto/auto_rig.h"
+#include "tests/programmer/ui/core/config/config_rig.h"
 
 namespace zolvek::testing {
 namespace {

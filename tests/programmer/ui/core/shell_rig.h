@@ -20,7 +20,7 @@
 #include "platform/fake_key_state.h"
 #include "platform/fake_port_access.h"
 #include "platform/messages.h"
-#include "programmer/ui/core/shell.h"
+#include "programmer/ui/core/shell/shell.h"
 #include "sim/programmer/lpt_port.h"
 #include "sim/programmer/programmer.h"
 #include "sim/programmer/usb_adapter.h"

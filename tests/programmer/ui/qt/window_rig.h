@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "programmer/ui/qt/main_wnd.h"
+#include "programmer/ui/qt/shell/main_wnd.h"
 #include "tests/programmer/ui/core/shell_rig.h"
 #include "tests/support/test_app.h"
 

@@ -1,0 +1,197 @@
+#include "programmer/ui/core/editor/editor_range_dialogs.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "platform/messages.h"
+
+namespace zolvek {
+
+namespace {
+
+bool HoldsNumber(std::string_view text) {
+  return !text.empty() && std::isxdigit(static_cast<unsigned char>(text.front()));
+}
+
+bool Refuse(const char* text, const char* caption, platform::Icon icon = platform::Icon::Error) {
+  platform::Messages().Show({text, caption, platform::Buttons::Ok, icon});
+  return false;
+}
+
+struct RangeTexts {
+  const char* start;
+  const char* end;
+  const char* caption;
+};
+
+// A remembered value, and the one that shares it (Byte Swap's and Nibble
+// Swap's) when there is one.
+struct Remembered {
+  uint32_t& value;
+  uint32_t* twin = nullptr;
+  void Set(uint32_t v) {
+    value = v;
+    if (twin) *twin = v;
+  }
+};
+
+// Start, then end (not below the start just remembered), each remembered as
+// it passes; false after the failing check's message.
+bool CheckRange(const OpsState& ops, const std::string& startText, const std::string& endText, Remembered start,
+                Remembered end, const RangeTexts& texts) {
+  const uint32_t s = FieldValue(startText, start.value);
+  if (s >= ops.BufferSizeBytes) return Refuse(texts.start, texts.caption);
+  start.Set(s);
+  const uint32_t e = FieldValue(endText, end.value);
+  if (e >= ops.BufferSizeBytes || e < start.value) return Refuse(texts.end, texts.caption);
+  end.Set(e);
+  return true;
+}
+
+std::size_t Index(EditorRangeDialog d) { return static_cast<std::size_t>(d); }
+
+}  // namespace
+
+std::string Hex8(uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(value));
+  return text;
+}
+
+uint32_t FieldValue(std::string_view text, uint32_t remembered) {
+  return HoldsNumber(text) ? HexToDword(text.substr(0, kAddressFieldLength)) : remembered;
+}
+
+// --- Fill ---
+
+FillDialog::Fields FillDialog::Opening() const {
+  const EditorRangeDefaults& r = parts_.ops.EditorRanges;
+  char data[4];
+  std::snprintf(data, sizeof data, "%02X", parts_.editor.FillValue & 0xFF);
+  return {Hex8(r.Start(EditorRangeDialog::Fill)), Hex8(r.End(EditorRangeDialog::Fill)), data};
+}
+
+bool FillDialog::Ok(const Fields& typed, RangeDialogView& view) {
+  parts_.progress.ResetProgress();
+  EditorRangeDefaults& r = parts_.ops.EditorRanges;
+  if (!CheckRange(parts_.ops, typed.start, typed.end, {r.start[Index(EditorRangeDialog::Fill)]},
+                  {r.end[Index(EditorRangeDialog::Fill)]}, {kStartInputError, kEndInputError, kTitle}))
+    return false;
+  const std::string_view data = std::string_view(typed.data).substr(0, 4);
+  if (!HoldsNumber(data)) return Refuse(kFillDataError, kTitle);
+  parts_.editor.FillValue = HexToWord(data.substr(0, kFillDataLength));
+  const uint32_t start = r.Start(EditorRangeDialog::Fill);
+  {
+    BusyCursor busy(&view);
+    BufferBlockWork(parts_.Work(), &view)
+        .Fill(start, r.End(EditorRangeDialog::Fill), static_cast<uint8_t>(parts_.editor.FillValue & 0xFF));
+  }
+  parts_.editor.EditorJumpPending = true;
+  parts_.editor.EditorJumpAddress = start;
+  return true;
+}
+
+// --- Jump ---
+
+std::string JumpDialog::Opening() const { return Hex8(parts_.ops.EditorRanges.Start(EditorRangeDialog::Jump)); }
+
+bool JumpDialog::Ok(const std::string& typed) {
+  uint32_t& remembered = parts_.ops.EditorRanges.start[Index(EditorRangeDialog::Jump)];
+  const uint32_t address = FieldValue(typed, remembered);
+  if (address >= parts_.ops.BufferSizeBytes) return Refuse(kStartInputError, kTitle);
+  remembered = address;
+  parts_.editor.EditorJumpPending = true;
+  parts_.editor.EditorJumpAddress = address;
+  return true;
+}
+
+// --- Move ---
+
+MoveDialog::Fields MoveDialog::Opening() const {
+  const EditorRangeDefaults& r = parts_.ops.EditorRanges;
+  return {Hex8(r.Start(EditorRangeDialog::Move)), Hex8(r.End(EditorRangeDialog::Move)), Hex8(r.moveDest)};
+}
+
+bool MoveDialog::Ok(const Fields& typed, RangeDialogView& view) {
+  parts_.progress.ResetProgress();
+  EditorRangeDefaults& r = parts_.ops.EditorRanges;
+  if (!CheckRange(parts_.ops, typed.start, typed.end, {r.start[Index(EditorRangeDialog::Move)]},
+                  {r.end[Index(EditorRangeDialog::Move)]}, {kStartInputError, kEndInputError, kTitle}))
+    return false;
+  const uint32_t start = r.Start(EditorRangeDialog::Move);
+  const uint32_t end = r.End(EditorRangeDialog::Move);
+  const uint32_t dest = FieldValue(typed.dest, r.moveDest);
+  // The whole copy must fit in the buffer.
+  const uint64_t size = parts_.ops.BufferSizeBytes;
+  if (dest >= size || uint64_t{dest} + (end - start) > size - 1)
+    return Refuse(kDestinationError, kTitle, platform::Icon::Question);
+  r.moveDest = dest;
+  {
+    BusyCursor busy(&view);
+    BufferBlockWork(parts_.Work(), &view).Move(start, end, dest);
+  }
+  parts_.editor.EditorJumpPending = true;
+  parts_.editor.EditorJumpAddress = dest;
+  return true;
+}
+
+// --- Nibble Swap, Byte Swap, CalcSum ---
+
+const char* SwapDialog::Title() const {
+  switch (command_) {
+    case SwapCommand::NibbleSwap: return "Nibble Swap";
+    case SwapCommand::ByteSwap: return "Byte Swap";
+    case SwapCommand::CalcSum: return "Check Sum";
+  }
+  return "";
+}
+
+EditorRangeDialog SwapDialog::Slot() const {
+  return command_ == SwapCommand::CalcSum ? EditorRangeDialog::CalcSum : EditorRangeDialog::ByteSwap;
+}
+
+SwapDialog::Fields SwapDialog::Opening() const {
+  const EditorRangeDefaults& r = parts_.ops.EditorRanges;
+  return {Hex8(r.Start(Slot())), Hex8(r.End(Slot()))};
+}
+
+bool SwapDialog::Ok(const Fields& typed, RangeDialogView& view) {
+  parts_.progress.ResetProgress();
+  EditorRangeDefaults& r = parts_.ops.EditorRanges;
+  const bool swap = command_ != SwapCommand::CalcSum;
+  uint32_t* startTwin = swap ? &r.start[Index(EditorRangeDialog::NibbleSwap)] : nullptr;
+  uint32_t* endTwin = swap ? &r.end[Index(EditorRangeDialog::NibbleSwap)] : nullptr;
+  RangeTexts texts{kStartError, kEndError, "SWAP"};
+  if (command_ == SwapCommand::NibbleSwap) texts = {kStartInputError, kEndInputError, "SWAP"};
+  if (command_ == SwapCommand::CalcSum) texts = {kStartError, kEndError, "CHECKSUM"};
+  if (!CheckRange(parts_.ops, typed.start, typed.end, {r.start[Index(Slot())], startTwin},
+                  {r.end[Index(Slot())], endTwin}, texts))
+    return false;
+
+  const uint32_t start = r.Start(Slot());
+  const uint32_t end = r.End(Slot());
+  BufferBlockWork work(parts_.Work(), &view);
+  if (command_ == SwapCommand::CalcSum) {
+    uint16_t sum = 0;
+    {
+      BusyCursor busy(&view);
+      sum = work.CalcSum(start, end);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "    Checksum = %04hX    ", static_cast<unsigned short>(sum));
+    platform::Messages().Show({text, "CHECKSUM", platform::Buttons::Ok, platform::Icon::None});
+    return true;
+  }
+  {
+    BusyCursor busy(&view);
+    if (command_ == SwapCommand::NibbleSwap)
+      work.NibbleSwap(start, end);
+    else
+      work.ByteSwap(start, end);
+  }
+  parts_.editor.EditorJumpPending = true;
+  parts_.editor.EditorJumpAddress = start;
+  return true;
+}
+
+}  // namespace zolvek

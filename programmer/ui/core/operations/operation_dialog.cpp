@@ -1,0 +1,104 @@
+#include "programmer/ui/core/operations/operation_dialog.h"
+
+#include <cstdio>
+
+#include "programmer/ops/device_operations.h"
+
+namespace zolvek {
+
+std::string OperationAddressText(uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06lX", static_cast<unsigned long>(address));
+  return text;
+}
+
+void OperationDialog::Open() {
+  Cmd().PrepareOperation();
+  e_.Keys().TakePressed(platform::Key::Y);
+  e_.Keys().TakePressed(platform::Key::Escape);
+}
+
+void OperationDialog::Tick() {
+  if (running_ || host_.Busy()) return;
+  if (e_.Keys().TakePressed(platform::Key::Y)) {
+    Run();
+    return;
+  }
+  if (startKeyPause_ > 0) {
+    --startKeyPause_;
+    return;
+  }
+  if (Cmd().PollStartKey() == 1) {
+    Run();
+    return;
+  }
+  if (State().LinkStatus != kStatusOk) startKeyPause_ = kStartKeyPause;
+}
+
+void OperationDialog::Run() {
+  if (running_) return;
+  running_ = true;
+  // A Run that reaches the programmer resumes the start-key polls at once.
+  if (Cmd().BeginOperation() == 0) startKeyPause_ = 0;
+  e_.Keys().TakePressed(platform::Key::Y);
+  const bool cursor = WaitCursorInRun();
+  if (cursor) host_.SetBusyCursor(true);
+  message_.SetColour(TextColour::Normal);
+  counter_.SetColour(TextColour::Normal);
+  {
+    // One use of ESC for the whole Run: a press before it is dropped, and
+    // one between two of its operations still counts.
+    const OperationEngine::OperationScope scope(e_);
+    DoRun();
+  }
+  if (cursor) host_.SetBusyCursor(false);
+  e_.Keys().TakePressed(platform::Key::Y);
+  running_ = false;
+}
+
+bool OperationDialog::Close() {
+  if (running_) return false;
+  DoClose();
+  return true;
+}
+
+void OperationDialog::DoClose() {
+  e_.Prog().ResetProgress();
+  Cmd().BeginOperation();
+}
+
+void OperationDialog::FailureColour() {
+  message_.SetColour(TextColour::Failure);
+  counter_.SetColour(TextColour::Failure);
+}
+
+void OperationDialog::Fail(int line, const std::string& text) {
+  FailureColour();
+  message_.Draw(line, text);
+  e_.Prog().BeepError();
+}
+
+void OperationDialog::Pass(int line, const std::string& text) {
+  message_.Draw(line, text);
+  ShowErrorAddress();
+  e_.Prog().BeepOk();
+  Cmd().EndOperation();
+}
+
+void OperationDialog::ShowErrorAddress() { counter_.Draw(0, OperationAddressText(State().ErrorAddress)); }
+
+bool OperationDialog::IdCheckFails(int line, const char* text) {
+  const DeviceTypeRecord* device = Device();
+  if (!device || device->idCheck != 1 || Ops().IdCheckEnabled != 1) return false;
+  if (CheckIdCodes(e_, &counter_) == 0) return false;
+  Fail(line, IdCheckFailureLine(State(), text));
+  return true;
+}
+
+void OperationDialog::DefaultBeep() {
+  if (SoundSink* sound = host_.Sound()) sound->SystemBeep(SystemSound::Ok);
+}
+
+bool OperationDialog::EscPressed() { return e_.EscDown(); }
+
+}  // namespace zolvek
