@@ -215,6 +215,59 @@ TEST(ChipPaceUsb, AChipSlowerThanTheWaitIsATimeOutNotAnAddress) {
   }
 }
 
+class Handshakes : public ::testing::TestWithParam<int32_t> {};
+
+// On COM and LPT every 256 bytes (every byte of a COM program) are answered,
+// so a programmer that stops answering once it took the operation is
+// reported within the counts of the replies it leaves out, whatever the
+// pace the waits allow a chip: the ones of an 8 KB device, in virtual ms
+// from the operation's start (the pack check included).
+TEST_P(Handshakes, AProgrammerThatStopsAnsweringIsReportedWithinItsReplyCounts) {
+  struct Case {
+    const char* name;
+    bool held;
+    std::function<int(SimRig&)> run;
+    uint32_t comMs, lptMs;
+  };
+  const Case cases[] = {
+      // The first page (555 passes) and the final status (555).
+      {"program from the programmer's buffer", true,
+       [](SimRig& r) { return r.engine_->ProgramDevice(nullptr, &r.counter_); }, 11125, 11125},
+      {"read into the programmer's buffer", true,
+       [](SimRig& r) { return r.engine_->ReadDevice(nullptr, &r.counter_); }, 565, 565},
+      {"blank check", true, [](SimRig& r) { return BlankCheckDevice(*r.engine_, nullptr, &r.counter_); }, 565, 565},
+      {"verify against the programmer's buffer", true,
+       [](SimRig& r) { return VerifyDevice(*r.engine_, nullptr, &r.counter_); }, 565, 565},
+      // COM: the first byte's acknowledge (185) and the final status (55);
+      // LPT: 256 bytes taken at the chip's pace (0.64 s), the exchange after
+      // them (185) and the final status.
+      {"program stream", false, [](SimRig& r) { return r.engine_->ProgramDevice(nullptr, &r.counter_); }, 2425,
+       3065},
+      // COM: the marker's answer (100); LPT: 256 bytes checked (64 ms), the
+      // first block status (155) and the final status.
+      {"verify stream", false, [](SimRig& r) { return VerifyDevice(*r.engine_, nullptr, &r.counter_); }, 1015, 2190},
+      // COM: the first byte (55); LPT: the first byte, the rest of the
+      // 256 at one pass each, the final status.
+      {"read stream", false, [](SimRig& r) { return r.engine_->ReadDevice(nullptr, &r.counter_); }, 565, 3675},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rig = MakeRig(GetParam(), k8K, kReadUs, kProgramUs);
+    if (c.held) rig->HoldBufferInProgrammer();
+    rig->SetZone(0, 0x1FFF);
+    std::string error;
+    const auto silent = sim::programmer::ParseFaultSpec("P@1:silent", &error);
+    ASSERT_TRUE(silent) << error;
+    rig->prog_->AddFault(*silent);
+    const uint32_t start = rig->clock_.Tick();
+    EXPECT_EQ(c.run(*rig), 1);
+    const uint32_t took = rig->clock_.Tick() - start;
+    EXPECT_LE(took, GetParam() == kLinkCom ? c.comMs : c.lptMs);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Handshakes, ::testing::Values(kLinkCom, kLinkLpt), SimLinkName);
+
 INSTANTIATE_TEST_SUITE_P(Links, ChipPace, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
 
 }  // namespace
