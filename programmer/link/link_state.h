@@ -88,9 +88,10 @@ inline constexpr int32_t kStatusNoPack = 7;
 //   bits and the lock byte keep their 100 passes (1 s, 2 s on USB).
 // - Counts that cover their work on every link keep it (times on COM and
 //   LPT, twice on USB): the configuration (5000 passes, 50 s) and its fuses
-//   (500, 5 s); the encryption table or data EEPROM (4095, 41 s), of which
-//   the largest, 2 KB, programs in 5.1 s, and which goes as the erase code
-//   to an erasable device without a table (37 s for the largest).
+//   (500, 5 s); the serial-programming fuse (50, 0.51 s); the encryption
+//   table or data EEPROM (4095, 41 s), of which the largest, 2 KB, programs
+//   in 5.1 s, and which goes as the erase code to an erasable device
+//   without a table (37 s for the largest).
 // - Every wait for the programmer (a reply, a send waiting for it to take
 //   the byte, a USB block) runs in passes of the link's pass time and calls
 //   BetweenPasses between them, so the windows repaint and ESC is seen

@@ -3,7 +3,9 @@
 // every link. On USB a page is 64 KB and a device of 64 KB or less has no
 // page handshake, so one reply covers the work on the whole device; its wait
 // must fit that work, and a chip slower than any wait allows ends in a
-// time-out, not in an address the operation never reached.
+// time-out, not in an address the operation never reached. Where replies
+// pace the work (COM and LPT), a programmer that stops answering is still
+// reported within their counts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
