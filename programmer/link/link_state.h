@@ -38,7 +38,7 @@ inline constexpr int32_t kStatusNoPack = 7;
 // - COM: a pass of 10 ms. At 9600 baud a byte takes about 1 ms and a
 //   USB-serial adapter may hold a byte up to 16 ms, so an echo (wait 6,
 //   70 ms) and a register read (wait 15, 160 ms) have several times what
-//   they need; a programming page (wait 555) gets 5.5 s. A rate search on a
+//   they need; a programming page (wait 555) gets 5.56 s. A rate search on a
 //   dead line (five rates, each probe after a failed one waiting for quiet
 //   first) ends in under 5 s.
 // - LPT: a pass of 10 ms of pin polling; the handshake costs microseconds. A
@@ -46,27 +46,52 @@ inline constexpr int32_t kStatusNoPack = 7;
 //   which it withholds while it programs a streamed byte: 1 s covers the
 //   slowest byte algorithm.
 // - USB: a pass of 20 ms, beyond the 16 ms that the USB chip may hold a short
-//   answer; the same 1 s for the transmit queue to empty, and 2 s for a block
-//   of up to 256 bytes to come back whole.
+//   answer; the same 1 s for the transmit queue to empty (a program stream's
+//   block of 256 bytes is taken at programByteUs in 0.64 s), and 2 s for a
+//   block of up to 256 bytes to come back whole.
 // - Work without handshakes: a reply that follows work the programmer does
-//   on the device unpaced (a 64 KB page on USB, or the whole of a device of
-//   64 KB or less, which USB runs with no page handshake) is awaited for at
-//   least the bytes it covers times readByteUs (read, blank check, verify)
-//   or programByteUs (program): twice the slowest chips met, 20 us and
-//   200 us a byte. A 64 KB device thus gets 2.6 s for a read and 26 s for a
-//   program, where the pass counts alone (55 and 555) give 1.1 s and 11 s.
-//   A 256-byte page stays within its pass count. One named block (program,
-//   blank check or verify of a block) is such work over the whole device,
-//   the most a block can be, and gets at least a page's wait.
+//   on the device unpaced is awaited for the bytes it covers times
+//   readByteUs (read, blank check, verify) or programByteUs (program), plus
+//   wireMs for the answer's way back, and never for less than its own
+//   count: the slowest chips met read or check a byte in 250 us and program
+//   one in 2.5 ms, and a USB chip or a USB-serial adapter may hold a short
+//   answer 16 ms. Such work is:
+//   - a page of a programmer-held buffer: 256 bytes on COM and LPT, which
+//     the page's count covers several times over (a programming page 0.66 s
+//     in 5.56 s), so that a programmer that stops answering is found as
+//     soon as the count says; 64 KB on USB (164 s of programming);
+//   - on USB the whole of a device of 64 KB or less, which runs with no page
+//     handshake: a read, blank check or verify of 64 KB 16.4 s, a program
+//     164 s, where the counts alone (55 and 555) give 1.1 s and 11 s;
+//   - one named block (program, blank check or verify of a block), taken as
+//     the whole device, the most a block can be;
+//   - on USB, the bytes of a program or verify stream that the programmer
+//     may still hold when the PC waits for the final status: at most
+//     usbHeldBytes, the last block written (256) and the USB chip's receive
+//     buffer (384), since each block waits for the transmit queue to empty
+//     (a program's final status 1.62 s where its count gives 1.1 s).
+//   The streams' other replies are covered by their counts: on COM a
+//   program acknowledges every byte (wait 185, 1.86 s), and a verify's
+//   block status (155, 1.56 s) follows 256 bytes on the wire at 9600 baud
+//   and their check (0.33 s), its final status (55, 0.56 s) at most 255 of
+//   them; on LPT the ready line lets one byte at a time through; on USB an
+//   exchange (185, 3.7 s) follows the 384 bytes the USB chip holds.
 // - Erase (of the device, of a block, the full erase): eraseMs plus
 //   eraseByteUs for every byte of the device. A chip erases its array or a
 //   block in a few pulses (up to a few seconds on the slowest flash met), or
 //   sector by sector (25 ms for 128 bytes, about 200 us a byte); the bound
 //   allows for both at once, which is its margin: 11.6 s for 8 KB, 23 s for
 //   64 KB, 37 s for the largest device (132 KB).
-// - A numbered lock bit: lockMs, 2 s. A lock bit is a few programming
-//   pulses on one cell, milliseconds; the fixed lock bits and the lock byte
-//   keep their 100 passes (1 s, 2 s on USB).
+// - One cell programmed (a numbered lock bit, the clock mode): lockMs, 2 s.
+//   A lock bit or the clock-mode fuse is a few programming pulses,
+//   milliseconds; reading the clock mode back gets the same. The fixed lock
+//   bits and the lock byte keep their 100 passes (1 s, 2 s on USB).
+// - Counts that cover their work on every link keep it (times on COM and
+//   LPT, twice on USB): the configuration (5000 passes, 50 s) and its fuses
+//   (500, 5 s); the serial-programming fuse (50, 0.51 s); the encryption
+//   table or data EEPROM (4095, 41 s), of which the largest, 2 KB, programs
+//   in 5.1 s, and which goes as the erase code to an erasable device
+//   without a table (37 s for the largest).
 // - Every wait for the programmer (a reply, a send waiting for it to take
 //   the byte, a USB block) runs in passes of the link's pass time and calls
 //   BetweenPasses between them, so the windows repaint and ESC is seen
@@ -76,14 +101,17 @@ inline constexpr int32_t kStatusNoPack = 7;
 // line has been quiet for one reply time and purges, so that a late byte is
 // never taken for the next prompt's answer. One reply time is the length of
 // the wait that failed, at least quietMs and at most quietMaxMs; the whole
-// drain of a line that never goes quiet ends after quietLimitMs.
+// drain of a line that never goes quiet ends after quietLimitMs, and what
+// came in meanwhile is purged.
 // A run of register writes (a range set-up) stops at the first write that
 // fails, so on a dead line a range or set-up call ends within one quiet wait
 // and one prompt window (quietMaxMs + promptMs, 1.5 s), and a buffer
 // transfer (its range, then the restore of the Target Zone) within twice
 // that, not after nine of each.
-// The longest waits follow a prompt that was answered, so the link is alive;
-// none is a fixed count of minutes.
+// The longest waits follow a prompt that was answered, so the link is
+// alive, and ESC ends them. The work-sized ones grow with the device (a
+// 64 KB program on USB 164 s); of the fixed counts the longest is the
+// configuration's, 100 s on USB.
 struct LinkTimings {
   uint32_t promptMs = 500;
   uint32_t comPassMs = 10;
@@ -92,8 +120,10 @@ struct LinkTimings {
   uint32_t usbPassMs = 20;
   uint32_t usbSendMs = 1000;
   uint32_t usbBlockMs = 2000;
-  uint32_t readByteUs = 40;
-  uint32_t programByteUs = 400;
+  uint32_t readByteUs = 250;
+  uint32_t programByteUs = 2500;
+  uint32_t wireMs = 20;
+  uint32_t usbHeldBytes = 640;
   uint32_t eraseMs = 10000;
   uint32_t eraseByteUs = 200;
   uint32_t lockMs = 2000;

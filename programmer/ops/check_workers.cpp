@@ -82,17 +82,20 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
   const uint32_t mark = ExchangeMask(kind);
   StreamOut out(e, kind);
   bool failed = false, aborted = false;
+  uint64_t sinceExchange = 0;
   for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
     if (!out.Put(static_cast<uint32_t>(a), e.PcByte(static_cast<uint32_t>(a - ops.DeviceStart)))) {
       failed = true;
       break;
     }
+    ++sinceExchange;
     st.ErrorAddress = static_cast<uint32_t>(a);
     if ((a & mark) == 0) {
       e.DrawCounter(dc, st.ErrorAddress);
       e.ShowProgress(dialog);
     }
     if ((a & mark) == mark) {
+      sinceExchange = 0;
       if (AbortOrGoOn(e)) {
         failed = aborted = true;
         break;
@@ -110,7 +113,9 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
     }
     ++st.ProgressCount;
   }
-  return FinishWorker(e, dc, kVerifyFinish, failed, aborted);
+  FinishRule finish = kVerifyFinish;
+  finish.wait = StreamFinalWait(e, finish.wait, sinceExchange, st.Timings.readByteUs);
+  return FinishWorker(e, dc, finish, failed, aborted);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ uint32_t EraseWait(OperationEngine& e) {
   return e.Link().WaitCovering(t.eraseMs + (DeviceBytes(e) * t.eraseByteUs + 999) / 1000);
 }
 
-uint32_t LockBitWait(OperationEngine& e) { return e.Link().WaitCovering(e.State().Timings.lockMs); }
+uint32_t CellWait(OperationEngine& e) { return e.Link().WaitCovering(e.State().Timings.lockMs); }
 
 int EraseDeviceOp(OperationEngine& e) { return Exchange(e, OP_ERASE, false, false, 0, EraseWait(e)); }
 
@@ -123,7 +123,7 @@ int LockBitOp(OperationEngine& e, uint8_t n) {
     e.State().LinkStatus = kStatusRefused;
     return 1;
   }
-  return Exchange(e, OP_LOCK, true, true, n, LockBitWait(e));
+  return Exchange(e, OP_LOCK, true, true, n, CellWait(e));
 }
 
 int ProgramLockBit(OperationEngine& e, CounterField*, uint8_t n) {
@@ -222,7 +222,7 @@ uint16_t ProgramClockMode(OperationEngine& e) {
   e.RunFrame(s, nullptr, [&] {
     if (e.Open(OP_CLOCK_MODE, false) != 0) return 1;
     e.Prog().ResetProgress();
-    reply = e.Link().ReceiveByte(device_wait::kClockMode);
+    reply = e.Link().ReceiveByte(CellWait(e));
     return reply == 0x100 ? 0 : 1;
   });
   return reply;
@@ -238,8 +238,8 @@ int VerifyClockMode(OperationEngine& e) {
   int mode = kClockModeNoReply;
   e.RunFrame(s, nullptr, [&] {
     if (e.Open(OP_VERIFY_CLOCK_MODE, true) != 0) return 1;
-    const uint16_t first = e.Link().ReceiveByte(device_wait::kClockMode);
-    e.Link().ReceiveByte(device_wait::kClockMode);
+    const uint16_t first = e.Link().ReceiveByte(CellWait(e));
+    e.Link().ReceiveByte(CellWait(e));
     e.Prog().ResetProgress();
     if (first != 0) mode = (first & 0xFF) == 0x80 ? kClockModeSet : kClockModeNotSet;
     return mode == kClockModeSet ? 0 : 1;

@@ -29,17 +29,16 @@
 
 namespace zolvek {
 
-// Reply waits (ReceiveByte counts). An erase and a numbered lock bit are
-// awaited for the time the work can take on a real chip (EraseWait,
-// LockBitWait; LinkTimings gives the sizing), never for a fixed count of
-// passes, whose length differs by link.
+// Reply waits (ReceiveByte counts). An erase, a numbered lock bit and the
+// clock mode are awaited for the time the work can take on a real chip
+// (EraseWait, CellWait; LinkTimings gives the sizing), never for a fixed
+// count of passes, whose length differs by link.
 namespace device_wait {
 inline constexpr uint32_t kLockFixed = 100;
 inline constexpr uint32_t kLockByte = 100;
 inline constexpr uint32_t kLockRead = 100;
 inline constexpr uint32_t kLockReadSecond = 50;
 inline constexpr uint32_t kIdRead = 50;
-inline constexpr uint32_t kClockMode = 65536;
 inline constexpr uint32_t kEncr = 4095;
 }  // namespace device_wait
 
@@ -56,8 +55,9 @@ uint8_t BlockByte(uint32_t family, uint32_t block);
 // The status wait of an erase (of the device, a block or the full erase):
 // eraseMs and eraseByteUs for every byte of the current device.
 uint32_t EraseWait(OperationEngine& e);
-// The status wait of a numbered lock bit: lockMs.
-uint32_t LockBitWait(OperationEngine& e);
+// The reply wait of one cell programmed or read back (a numbered lock bit,
+// the clock mode): lockMs.
+uint32_t CellWait(OperationEngine& e);
 
 // Erase.
 int EraseDeviceOp(OperationEngine& e);

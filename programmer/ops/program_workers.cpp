@@ -213,12 +213,14 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
   const uint32_t mark = ExchangeMask(kind);
   StreamOut out(e, kind);
   bool failed = false, aborted = false;
+  uint64_t sinceExchange = 0;
   for (uint64_t a64 = ops.DeviceStart; a64 <= ops.DeviceEnd; ++a64) {
     const uint32_t a = static_cast<uint32_t>(a64);
     if (!out.Put(a, e.PcByte(a - ops.DeviceStart))) {
       failed = true;
       break;
     }
+    ++sinceExchange;
     st.ErrorAddress = a;
     if ((a & mark) == 0) {
       e.DrawCounter(dc, a);
@@ -226,6 +228,7 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
     }
     if (kind == StreamLink::Com && link.ReceiveByte(program_wait::kStreamByte) != kByte0) failed = true;
     if ((a & mark) == mark) {
+      sinceExchange = 0;
       if (AbortOrGoOn(e))
         failed = aborted = true;
       else if (link.ReceiveByte(program_wait::kStreamByte) != kByte0)
@@ -236,7 +239,9 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
   }
   st.ProgressCount = st.ProgressTotal;
   e.ShowProgress(dialog);
-  return FinishWorker(e, dc, kProgramFinish, failed, aborted);
+  FinishRule finish = kProgramFinish;
+  finish.wait = StreamFinalWait(e, finish.wait, sinceExchange, st.Timings.programByteUs);
+  return FinishWorker(e, dc, finish, failed, aborted);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ namespace zolvek {
 // kStatusNoPack ("Time out !"), the link marked for a drain. The status of
 // one named block is awaited as the programming of the whole device (the
 // most a block can be), at least a page's wait.
+// On USB the final status of a stream waits for the bytes the programmer
+// may still hold (StreamFinalWait).
 // Reply waits of the programming workers.
 namespace program_wait {
 inline constexpr uint32_t kPage = 555;

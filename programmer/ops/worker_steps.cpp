@@ -138,7 +138,12 @@ uint64_t DeviceBytes(OperationEngine& e) {
 }
 
 uint32_t WorkWait(OperationEngine& e, uint32_t wait, uint64_t bytes, uint32_t usPerByte) {
-  return e.Link().WaitCovering((bytes * usPerByte + 999) / 1000, wait);
+  return e.Link().WaitCovering((bytes * usPerByte + 999) / 1000 + e.State().Timings.wireMs, wait);
+}
+
+uint32_t StreamFinalWait(OperationEngine& e, uint32_t wait, uint64_t sinceExchange, uint32_t usPerByte) {
+  if (e.LinkKind() != kLinkUsb) return wait;
+  return WorkWait(e, wait, std::min<uint64_t>(sinceExchange, e.State().Timings.usbHeldBytes), usPerByte);
 }
 
 int BlockExchange(OperationEngine& e, uint8_t code, uint8_t block, uint32_t wait) {

@@ -84,9 +84,15 @@ uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages);
 uint64_t DeviceBytes(OperationEngine& e);
 
 // The reply wait for such work: the worker's own wait, or longer when
-// `bytes` at usPerByte (LinkTimings' readByteUs or programByteUs) take
-// longer on the link in use.
+// `bytes` at usPerByte (LinkTimings' readByteUs or programByteUs) and the
+// answer's way back take longer on the link in use.
 uint32_t WorkWait(OperationEngine& e, uint32_t wait, uint64_t bytes, uint32_t usPerByte);
+
+// The final status of a stream to the programmer, `sinceExchange` bytes
+// after its last exchange: on USB it follows the work on what the
+// programmer may still hold of them (LinkTimings' usbHeldBytes); on COM and
+// LPT the worker's own wait covers it.
+uint32_t StreamFinalWait(OperationEngine& e, uint32_t wait, uint64_t sinceExchange, uint32_t usPerByte);
 
 // One block named to the programmer: the operate command and the code (with
 // the offset), the parameter pause, the block byte, and the status awaited

@@ -72,12 +72,33 @@ struct LineTimes {
   uint32_t WaitMs(uint32_t count) const { return (count + 1) * PassMs(); }
   // The prompt answer's wait, on every link.
   uint32_t PromptMs() const { return t.promptMs; }
+  // `ms` rounded up to whole passes of the link, at least one.
+  uint32_t InPasses(uint64_t ms) const {
+    const uint64_t passes = std::max<uint64_t>(1, (ms + PassMs() - 1) / PassMs());
+    return static_cast<uint32_t>(passes * PassMs());
+  }
   // The wait for a reply that follows `bytes` of work the programmer does
-  // unpaced, at usPerByte: at least the count's own, in whole passes.
+  // unpaced, at usPerByte (the slowest chip's time to read or check a byte,
+  // or to program one), with the answer's way back: at least the count's
+  // own, in whole passes.
   uint32_t WorkMs(uint32_t count, uint64_t bytes, uint32_t usPerByte) const {
-    const uint64_t work = (bytes * usPerByte + 999) / 1000;
-    const uint64_t passes = (work + PassMs() - 1) / PassMs();
-    return static_cast<uint32_t>(std::max<uint64_t>(WaitMs(count), passes * PassMs()));
+    return std::max(WaitMs(count), InPasses((bytes * usPerByte + 999) / 1000 + t.wireMs));
+  }
+  // An erase's status: the erase pulses and eraseByteUs for every byte of
+  // the device (one named block may be all of it), in whole passes.
+  uint32_t EraseMs(uint64_t deviceBytes) const {
+    return InPasses(t.eraseMs + (deviceBytes * t.eraseByteUs + 999) / 1000);
+  }
+  // The status of one cell programmed or read back (a numbered lock bit, the
+  // clock mode).
+  uint32_t CellMs() const { return InPasses(t.lockMs); }
+  // The final status of a stream to the programmer `tail` bytes after its
+  // last exchange: on USB the programmer may still be at work on a block and
+  // on what the USB chip holds (usbHeldBytes); COM and LPT answer what they
+  // take as they take it.
+  uint32_t StreamEndMs(uint64_t tail, uint32_t usPerByte) const {
+    if (link != zolvek::kLinkUsb) return WaitMs(55);
+    return WorkMs(55, std::min<uint64_t>(tail, t.usbHeldBytes), usPerByte);
   }
   uint32_t SendMs() const { return link == zolvek::kLinkUsb ? t.usbSendMs : t.lptSendMs; }
 };
@@ -362,7 +383,6 @@ private:
   bool refusing_ = false, pulled_ = false;
   bool trace_ = false;
   uint64_t passUs_ = 1000;
-  std::size_t faultAt_ = 0;
   uint32_t scheduled_ = 0, taken_ = 0, dropped_ = 0, refused_ = 0;
 };
 
@@ -475,6 +495,7 @@ public:
 private:
   static PlainProgrammer& P() { return current_->p_; }
   static zolvek::FT_STATUS Write(zolvek::FT_HANDLE, void* buffer, zolvek::FT_DWORD n, zolvek::FT_DWORD* written) {
+    current_->statusAgain_ = false;
     *written = 0;
     if (P().Pulled()) return kIoError;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
@@ -482,6 +503,7 @@ private:
     return zolvek::FT_OK;
   }
   static zolvek::FT_STATUS Read(zolvek::FT_HANDLE, void* buffer, zolvek::FT_DWORD n, zolvek::FT_DWORD* got) {
+    current_->statusAgain_ = false;
     *got = 0;
     if (P().Pulled()) return kIoError;
     auto* out = static_cast<uint8_t*>(buffer);
@@ -490,11 +512,13 @@ private:
     return zolvek::FT_OK;
   }
   static zolvek::FT_STATUS Purge(zolvek::FT_HANDLE, uint32_t mask) {
+    current_->statusAgain_ = false;
     if (P().Pulled()) return kIoError;
     if (mask & zolvek::FT_PURGE_RX) P().PurgeArrived();
     return zolvek::FT_OK;
   }
   static zolvek::FT_STATUS QueueStatus(zolvek::FT_HANDLE, zolvek::FT_DWORD* rx) {
+    current_->statusAgain_ = false;
     if (P().Pulled()) return kIoError;
     *rx = static_cast<zolvek::FT_DWORD>(P().Due());
     if (*rx == 0) P().Idle();
@@ -507,12 +531,17 @@ private:
     *rx = static_cast<zolvek::FT_DWORD>(P().Due());
     *tx = 0;
     *events = 0;
+    // Asked again with nothing done between: the host waits for more bytes
+    // than are due (a block), and time moves on as for QueueStatus.
+    if (current_->statusAgain_) P().Idle();
+    current_->statusAgain_ = true;
     return zolvek::FT_OK;
   }
 
   static inline PlainUsb* current_ = nullptr;
   PlainProgrammer& p_;
   zolvek::D2xxApi api_;
+  bool statusAgain_ = false;
 };
 
 }  // namespace fuzz::prog

@@ -276,6 +276,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   };
+  // The bytes of a stream to the programmer after its last exchange.
+  auto streamTail = [&]() -> uint64_t {
+    const uint64_t mask = link == kLinkUsb ? 0xFFFF : 0xFF;
+    const uint64_t last = ops.DeviceEnd, first = ops.DeviceStart;
+    if ((last & mask) == mask) return 0;
+    return last - std::max(first, last & ~mask) + 1;
+  };
   auto pagesOf = [&](PlainScript& s, uint32_t n, uint32_t wait, ReplyKind kind = ReplyKind::Exact) {
     for (uint32_t i = 0; i < n; ++i) {
       s.Host(0);
@@ -387,7 +394,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ops.BufferKind.IsPcMemory()) {
           s.Operate(link == kLinkCom ? 'p' : code('p'));
           writeStream(s, 185, 185);
-          s.Reply(0, 55);
+          s.ReplyWithin(0, times.StreamEndMs(streamTail(), r.state.Timings.programByteUs));
         } else if (ops.CurDriverId == 36 || ops.CurDriverId == 63 || ops.CurDriverId == 68) {
           // Passes until the programmer's pass status says every byte holds
           // (0), at most ten; status 1 asks for another.
@@ -525,13 +532,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           s.Operate(code('v'));
         }
         writeStream(s, 0, 155);
-        s.Reply(0, 55);
+        s.ReplyWithin(0, times.StreamEndMs(streamTail(), r.state.Timings.readByteUs));
         break;
       case Op::Erase:
         s.Pack();
         call = [&] { return EraseDevice(e, nullptr); };
         s.Operate('E');
-        s.Reply(0, 83656);
+        s.ReplyWithin(0, times.EraseMs(record->size));
         break;
       case Op::EraseBlock:
       case Op::Block:
@@ -539,26 +546,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.Pack();
         const uint8_t block = variant % 16;
         uint8_t c = 'e';
-        uint32_t wait = 83656;
+        // An erase, and the work of a named block: at most the whole device.
+        uint32_t waitMs = times.EraseMs(record->size);
         if (op == Op::EraseBlock) {
           call = [&, block] { return EraseBlock(e, nullptr, block); };
         } else if (op == Op::EraseFull) {
           call = [&] { return EraseDeviceFull(e); };
-          wait = 20914;
         } else if (variant % 3 == 0) {
           c = 'b';
           call = [&, block] { return BlankCheckBlock(e, nullptr, block); };
+          waitMs = times.WorkMs(55, record->size, r.state.Timings.readByteUs);
         } else if (variant % 3 == 1) {
           c = 'v';
           call = [&, block] { return VerifyBlock(e, nullptr, block); };
+          waitMs = times.WorkMs(55, record->size, r.state.Timings.readByteUs);
         } else {
           c = 'p';
           call = [&, block] { return e.ProgramBlock(nullptr, block); };
+          waitMs = times.WorkMs(555, record->size, r.state.Timings.programByteUs);
         }
         s.Operate(code(c));
         s.Pause(kParameterPauseMs);
         s.Host(op == Op::EraseFull ? 'F' : block);
-        s.Reply(0, wait);
+        s.ReplyWithin(0, waitMs);
         break;
       }
       case Op::LockBit: {
@@ -573,7 +583,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           call = [&, n] { return ProgramLockBit(e, nullptr, static_cast<uint8_t>(n - 3)); };
           s.Operate(code('L'));
           s.Host(static_cast<uint8_t>(n - 3));
-          s.Reply(0, 65535);
+          s.ReplyWithin(0, times.CellMs());
         }
         s.Pause(kParameterPauseMs);
         break;
@@ -609,14 +619,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         judge = Judge::Raw100;
         call = [&] { return static_cast<int>(ProgramClockMode(e)); };
         s.Operate('x');
-        s.Reply(0, 65536);
+        s.ReplyWithin(0, times.CellMs());
         break;
       case Op::VerifyClock:
         s.Pack();
         call = [&] { return VerifyClockMode(e); };
         s.Operate(code('t'));
-        s.Reply(0x80, 65536);
-        s.Reply(0, 65536, ReplyKind::Optional);
+        s.ReplyWithin(0x80, times.CellMs());
+        s.ReplyWithin(0, times.CellMs(), ReplyKind::Optional);
         break;
       case Op::Download:
       case Op::Upload: {

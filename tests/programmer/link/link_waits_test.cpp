@@ -89,6 +89,25 @@ TEST_P(LinkWaits, OnADeadLineEachRangeAndSetUpCallFailsWithinItsBound) {
   EXPECT_EQ(shown_.Shown().size(), 3u);
 }
 
+class ComDrain : public LinkFixture {};
+
+// A line that never goes quiet after a failed exchange (a byte every 100 ms,
+// two at once as the drain reaches its limit): the drain gives up at its
+// limit and purges what it could not take, so the next prompt's answer is
+// the programmer's 'O', not a byte left over.
+TEST_F(ComDrain, WhatTheDrainCouldNotTakeIsPurgedBeforeThePrompt) {
+  Use(kLinkCom);
+  const uint32_t limit = state_.Timings.quietLimitMs;
+  link_->MarkSpoiled();
+  for (uint32_t at = 100; at < limit; at += 100) dev_.Reply({0x55}, at);
+  dev_.Reply({0x55, 0x55}, limit);
+  dev_.Command('T', {0x55});
+  const uint32_t start = Now();
+  EXPECT_EQ(commands_->Mode(0x55), kStatusOk);
+  EXPECT_EQ(Now() - start, limit);
+  ExpectScriptDone();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, LinkWaits, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), LinkName);
 
 }  // namespace

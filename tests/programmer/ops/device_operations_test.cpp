@@ -65,14 +65,16 @@ TEST_P(DeviceOps, EraseSendsItsCodeAndBlockBytesAfterThePause) {
   EXPECT_EQ(LastOperate().in, (Bytes{Code('e'), 'F'}));
 }
 
-// The erases and the numbered lock bit, each with the time its work can
-// take on a real chip: an erase sized from the device, a lock bit short.
+// The erases, the numbered lock bit and the clock mode, each with the time
+// its work can take on a real chip: an erase sized from the device, one
+// cell short.
 class DeviceOpWaits : public DeviceOps {
 protected:
   struct Case {
     const char* name;
     std::function<int()> run;
     uint32_t boundMs;
+    bool chipWorks = true;  // the simulated chip spends its work's time on it
   };
   // A 64 KB device (89C664): its erase is awaited longer than a small one's.
   void SetUp() override {
@@ -91,6 +93,11 @@ protected:
         {"whole chip by block", [&] { return EraseBlock(*engine_, &counter_, kEraseWholeChip); }, eraseMs},
         {"full erase", [&] { return EraseDeviceFull(*engine_); }, eraseMs},
         {"numbered lock bit", [&] { return ProgramLockBit(*engine_, &counter_, 4); }, t.lockMs},
+        {"clock mode", [&] { return ProgramClockMode(*engine_) == 0x100 ? 0 : 1; }, t.lockMs},
+        // Two replies, each awaited as one cell's work; the simulated chip
+        // reads the fuse at once.
+        {"clock mode read back", [&] { return VerifyClockMode(*engine_) == kClockModeSet ? 0 : 1; }, 2 * t.lockMs,
+         false},
     };
   }
   // Back in step after a failed exchange, so the next case is timed alone.
@@ -140,7 +147,9 @@ TEST_P(DeviceOpWaits, ASlowButLiveChipPassesEach) {
     SCOPED_TRACE(c.name);
     const uint32_t start = clock_.Tick();
     EXPECT_EQ(c.run(), 0);
-    EXPECT_GE(clock_.Tick() - start, c.boundMs - 500);
+    if (c.chipWorks) {
+      EXPECT_GE(clock_.Tick() - start, c.boundMs - 500);
+    }
     EXPECT_FALSE(link_->Spoiled());
   }
 }

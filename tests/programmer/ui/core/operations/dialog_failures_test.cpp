@@ -27,6 +27,10 @@ struct DialogCase {
   // long as the device's erase can take, 8 KB here and 64 KB for the block
   // erase).
   uint32_t silentBoundMs;
+  // The same on USB, when not twice COM's: a device of 64 KB or less is
+  // worked without page handshakes, its status awaited for the whole
+  // device at the slowest chip's pace (32 KB programmed at 2.5 ms a byte).
+  uint32_t usbSilentBoundMs = 0;
 };
 
 template <class D>
@@ -35,7 +39,7 @@ std::function<std::unique_ptr<OperationDialog>(OpDialogRig&, BufferTransfers&)> 
 }
 
 const DialogCase kCases[] = {
-    {"Program", [] { return Device("INTEL", "87C51FC"); }, Maker<ProgramDialog>(), 20000},
+    {"Program", [] { return Device("INTEL", "87C51FC"); }, Maker<ProgramDialog>(), 20000, 90000},
     {"Read", [] { return Device("INTEL", "87C51FC"); }, Maker<ReadDialog>(), 10000},
     {"Blank", [] { return Device("INTEL", "87C51FC"); }, Maker<BlankDialog>(), 10000},
     {"Verify", [] { return Device("INTEL", "87C51FC"); }, Maker<VerifyDialog>(), 10000},
@@ -114,7 +118,8 @@ TEST_P(DialogFailuresTest, AProgrammerThatFallsSilentFailsTheRunInBoundedTime) {
   const uint32_t start = rig_->clock_.Tick();
   dialog_->Run();
   // USB passes are twice as long as COM's.
-  EXPECT_LT(rig_->Since(start), Case().silentBoundMs * (Link() == kLinkUsb ? 2 : 1));
+  const uint32_t usbBound = Case().usbSilentBoundMs ? Case().usbSilentBoundMs : 2 * Case().silentBoundMs;
+  EXPECT_LT(rig_->Since(start), Link() == kLinkUsb ? usbBound : Case().silentBoundMs);
   ExpectFailureShown();
   rig_->prog_->ClearFaults();
   rig_->Engine([](sim::programmer::Engine& e) { e.ClearSilence(); });

@@ -1,0 +1,186 @@
+// The length of each wait, pinned on every link against a scripted
+// programmer on virtual time: the reply that comes at the end of the wait is
+// taken, the one a millisecond later is not. The lengths are written out in
+// milliseconds, so that a wait made shorter or longer shows here.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/fake_key_state.h"
+#include "platform/fake_port_access.h"
+#include "platform/messages.h"
+#include "programmer/link/progress.h"
+#include "programmer/ops/check_workers.h"
+#include "programmer/ops/device_operations.h"
+#include "programmer/ops/operation_engine.h"
+#include "programmer/ops/program_workers.h"
+#include "programmer/ops/read_workers.h"
+#include "tests/programmer/link/link_fixture.h"
+
+namespace zolvek::testing {
+namespace {
+
+// A link of one kind onto a fresh scripted programmer, with the operation
+// engine on it: a 64 KB device (87C51RD+) whose Target Zone is all of it,
+// the buffer in the programmer.
+struct Bench {
+  Bench(platform::VirtualClock& clock, int32_t kind) : dev(clock), lpt(dev, &port) {
+    state.LinkKind = kind;
+    state.OpCodeOffset = OpCodeOffsetFor(kind);
+    state.NoDriver = 0;
+    link = std::make_unique<ProgrammerLink>(state, ScriptedOpener(dev, 1));
+    commands = std::make_unique<Commands>(*link);
+    switch (kind) {
+      case kLinkCom: EXPECT_EQ(link->Com().ComOpen(1), 1); break;
+      case kLinkLpt:
+        port.Attach(&lpt);
+        link->Lpt().SetPort(&port);
+        EXPECT_TRUE(link->Lpt().LptOpenLink());
+        break;
+      default:
+        usb = std::make_unique<FakeD2xx>(&dev);
+        link->Usb().SetApi(&usb->Api());
+        FindUsbProgrammer(state, &usb->Api());
+        EXPECT_EQ(state.UsbNotFound, 0);
+        EXPECT_TRUE(link->Usb().UsbReset());
+        break;
+    }
+    ops.SelectedMfr = 2;
+    ops.SelectedType[2] = 26;
+    ops.CurFamily = static_cast<uint32_t>(ops.CurrentDevice()->family);
+    ops.CurDriverId = ops.CurrentDevice()->driverId;
+    ops.AllocatePcBuffer();
+    ops.BufferKind = {1, 1};
+    ops.DeviceStart = ops.BufferStart = 0;
+    ops.DeviceEnd = ops.BufferEnd = 0xFFFF;
+    engine = std::make_unique<OperationEngine>(*commands, ops, progress, keys);
+  }
+  uint8_t Code(char c) const { return static_cast<uint8_t>(c + state.OpCodeOffset); }
+
+  ScriptedProgrammer dev;
+  platform::FakePortAccess port{{0x378}};
+  ScriptedLptDevice lpt;
+  std::unique_ptr<FakeD2xx> usb;
+  LinkState state;
+  std::unique_ptr<ProgrammerLink> link;
+  std::unique_ptr<Commands> commands;
+  OpsState ops;
+  Progress progress{state};
+  platform::FakeKeyState keys;
+  std::unique_ptr<OperationEngine> engine;
+};
+
+class WaitBounds : public ::testing::TestWithParam<int32_t> {
+protected:
+  platform::VirtualClock clock_{1000};
+  platform::ScopedClock scoped_{clock_};
+  platform::RecordingMessages shown_;
+  platform::ScopedMessages messages_{shown_};
+};
+
+// The pack check's reply wait on each link (130 passes), from which the
+// quiet after it is timed.
+uint32_t PackMs(int32_t kind) { return kind == kLinkUsb ? 2620 : 1310; }
+
+TEST_P(WaitBounds, EachWaitTakesTheLastReplyWithinItAndNotTheNext) {
+  const int32_t kind = GetParam();
+  struct Case {
+    const char* name;
+    // The wait on COM, LPT and USB in ms; 0 where the link has no such wait.
+    uint32_t comMs, lptMs, usbMs;
+    // The script, with the reply (or the stray byte) `late` ms after the
+    // wait began.
+    std::function<void(Bench&, uint32_t late)> script;
+    // True when the exchange succeeded.
+    std::function<bool(Bench&)> run;
+  };
+  const Case cases[] = {
+      {"pack reply (130 passes)", 1310, 1310, 2620, [](Bench& b, uint32_t late) { b.dev.Command('B').Reply({1}, late); },
+       [](Bench& b) {
+         uint16_t reply = 0;
+         return b.commands->Pack(reply) == kStatusOk && reply == 0x101;
+       }},
+      {"checksum, low byte (1000 passes)", 10010, 10010, 20020,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('S', {0, 0, 0, 0, 1, 1}).Reply({0x34}, late).Expect({0}).Reply({0x12});
+       },
+       [](Bench& b) {
+         uint16_t sum = 0;
+         return b.commands->Checksum(0, 0x100, sum) == kStatusOk && sum == 0x1234;
+       }},
+      {"quiet after a failed exchange", 200, 200, 200,
+       [](Bench& b, uint32_t late) { b.dev.Reply({0x55}, late).Command('T', {0x55}); },
+       [](Bench& b) {
+         b.link->MarkSpoiled();
+         return b.commands->Mode(0x55) == kStatusOk;
+       }},
+      // Timed from the end of the pack wait that failed.
+      {"quiet after a long wait that failed", 1000, 1000, 1000,
+       [kind](Bench& b, uint32_t late) {
+         b.dev.Command('B').Reply({1}, PackMs(kind) + late).Command('T', {0x55});
+       },
+       [](Bench& b) {
+         uint16_t reply = 0;
+         return b.commands->Pack(reply) == kStatusOk && reply == 0 && b.commands->Mode(0x55) == kStatusOk;
+       }},
+      // 10 s and 200 us a byte of the 64 KB device.
+      {"erase", 23110, 23110, 23120,
+       [](Bench& b, uint32_t late) { b.dev.Command('P', {'E'}).Reply({0}, late); },
+       [](Bench& b) { return EraseDeviceOp(*b.engine) == 0; }},
+      {"numbered lock bit", 2000, 2000, 2000,
+       [](Bench& b, uint32_t late) { b.dev.Command('P', {b.Code('L')}).Expect({4}).Reply({0}, late); },
+       [](Bench& b) { return LockBitOp(*b.engine, 4) == 0; }},
+      {"clock mode", 2000, 2000, 2000,
+       [](Bench& b, uint32_t late) { b.dev.Command('B').Reply({1}).Command('P', {'x'}).Reply({0}, late); },
+       [](Bench& b) { return ProgramClockMode(*b.engine) == 0x100; }},
+      // The device's 64 KB at 250 us a byte read or checked, at 2.5 ms a
+      // byte programmed, and 20 ms for the answer.
+      {"blank check of a named block", 16410, 16410, 16420,
+       [](Bench& b, uint32_t late) { b.dev.Command('P', {b.Code('b')}).Expect({0}).Reply({0}, late); },
+       [](Bench& b) { return BlankCheckBlockOp(*b.engine, 0) == 0; }},
+      {"programming of a named block", 163860, 163860, 163860,
+       [](Bench& b, uint32_t late) { b.dev.Command('P', {b.Code('p')}).Expect({0}).Reply({0}, late); },
+       [](Bench& b) { return ProgramBlockOp(*b.engine, 0) == 0; }},
+      // USB runs a device of 64 KB or less with no page handshake.
+      {"read of the whole device", 0, 0, 16420,
+       [](Bench& b, uint32_t late) { b.dev.Command('P', {b.Code('R')}).Reply({0}, late); },
+       [](Bench& b) { return ReadToBuffer(*b.engine, nullptr, nullptr) == 0; }},
+      {"programming of the whole device", 0, 0, 163860,
+       [](Bench& b, uint32_t late) { b.dev.Command('P', {b.Code('P')}).Reply({0}, late); },
+       [](Bench& b) { return ProgramFromBuffer(*b.engine, nullptr, nullptr) == 0; }},
+      // An 8 KB stream: the programmer may still hold 640 of its bytes.
+      {"final status of a program stream", 0, 0, 1620,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('P', {b.Code('p')});
+         for (uint32_t a = 0; a < 0x2000; ++a) b.dev.Expect({b.ops.PcBuffer[a]});
+         b.dev.Reply({0}, late);
+       },
+       [](Bench& b) {
+         b.ops.BufferKind = {0, 0};
+         b.ops.DeviceEnd = b.ops.BufferEnd = 0x1FFF;
+         return ProgramStreamUsb(*b.engine, nullptr, nullptr) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    const uint32_t ms = kind == kLinkCom ? c.comMs : kind == kLinkLpt ? c.lptMs : c.usbMs;
+    if (ms == 0) continue;
+    SCOPED_TRACE(c.name);
+    for (const uint32_t late : {ms, ms + 1}) {
+      SCOPED_TRACE(late);
+      Bench bench(clock_, kind);
+      c.script(bench, late);
+      EXPECT_EQ(c.run(bench), late == ms);
+      if (late == ms) {
+        EXPECT_TRUE(bench.dev.Errors().empty()) << ::testing::PrintToString(bench.dev.Errors());
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, WaitBounds, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), LinkName);
+
+}  // namespace
+}  // namespace zolvek::testing
