@@ -211,13 +211,13 @@ void AutoBoxDialog::RunSerialBox(SerialNumberDialog& box) {
 
 void AutoBoxDialog::RunSectorBox() {
   SectorBox sectors(parts_.engine.Ops());
-  SectorBoxDialog dialog(sectors, this);
+  SectorBoxProc dialog(sectors, this);
   dialog.exec();
 }
 
 void AutoBoxDialog::RunLockBitSelect() {
   LockBitSelect select(parts_.engine.Ops(), parts_.engine.Prog());
-  LockBitSelectBox dialog(select, this);
+  LockBitSelectProc dialog(select, this);
   dialog.exec();
 }
 
