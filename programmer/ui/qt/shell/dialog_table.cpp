@@ -193,7 +193,7 @@ bool OpenConfig(DialogContext& c, Dialog) {
 
 bool OpenVoltageBox(DialogContext& c, Dialog) {
   ConfigHost host(c);
-  return RunVoltageDialog(c.shell.Engine(), host, &c.main);
+  return VoltageBoxProc(c.shell.Engine(), host, &c.main);
 }
 
 // The buffer editor: one at most (a device set-up may enable the command
