@@ -205,7 +205,7 @@ void AutoBoxDialog::SetBusyCursor(bool busy) {
 }
 
 void AutoBoxDialog::RunSerialBox(SerialNumberDialog& box) {
-  SerialBox dialog(box, this);
+  SerialBoxProc dialog(box, this);
   dialog.exec();
 }
 
