@@ -205,19 +205,19 @@ void AutoBoxDialog::SetBusyCursor(bool busy) {
 }
 
 void AutoBoxDialog::RunSerialBox(SerialNumberDialog& box) {
-  SerialBox dialog(box, this);
+  SerialBoxProc dialog(box, this);
   dialog.exec();
 }
 
 void AutoBoxDialog::RunSectorBox() {
   SectorBox sectors(parts_.engine.Ops());
-  SectorBoxDialog dialog(sectors, this);
+  SectorBoxProc dialog(sectors, this);
   dialog.exec();
 }
 
 void AutoBoxDialog::RunLockBitSelect() {
   LockBitSelect select(parts_.engine.Ops(), parts_.engine.Prog());
-  LockBitSelectBox dialog(select, this);
+  LockBitSelectProc dialog(select, this);
   dialog.exec();
 }
 

@@ -19,7 +19,7 @@ constexpr const char* kRadioTexts[6] = {"ON", "OFF", "Low Byte", "High Byte", "H
 
 }  // namespace
 
-SerialBox::SerialBox(SerialNumberDialog& model, QWidget* parent) : QDialog(parent), model_(model) {
+SerialBoxProc::SerialBoxProc(SerialNumberDialog& model, QWidget* parent) : QDialog(parent), model_(model) {
   setObjectName("SERIAL_BOX");
   setWindowTitle(SerialNumberDialog::kTitle);
   setModal(true);
@@ -87,24 +87,24 @@ SerialBox::SerialBox(SerialNumberDialog& model, QWidget* parent) : QDialog(paren
 
   connect(radios_[4], &QRadioButton::clicked, this, [this] { ChooseBcd(false); });
   connect(radios_[5], &QRadioButton::clicked, this, [this] { ChooseBcd(true); });
-  connect(ok, &QPushButton::clicked, this, &SerialBox::accept);
-  connect(cancel, &QPushButton::clicked, this, &SerialBox::reject);
+  connect(ok, &QPushButton::clicked, this, &SerialBoxProc::accept);
+  connect(cancel, &QPushButton::clicked, this, &SerialBoxProc::reject);
 }
 
-QRadioButton* SerialBox::Radio(int id) const {
+QRadioButton* SerialBoxProc::Radio(int id) const {
   for (int i = 0; i < 6; ++i)
     if (kRadioIds[i] == id) return radios_[i];
   return nullptr;
 }
 
-void SerialBox::ChooseBcd(bool bcd) {
+void SerialBoxProc::ChooseBcd(bool bcd) {
   model_.ChooseBcd(bcd);
   note_->setText(QString::fromStdString(model_.CountingNote()));
   // The field takes the digits of the new counting from its next focus on.
   InstallNumberFilter(start_, model_.StartValueFilter());
 }
 
-void SerialBox::accept() {
+void SerialBoxProc::accept() {
   SerialNumberDialog::Fields f;
   f.on = radios_[0]->isChecked();
   f.highByte = radios_[3]->isChecked();
@@ -115,7 +115,7 @@ void SerialBox::accept() {
   if (model_.Ok(f)) QDialog::accept();
 }
 
-void SerialBox::reject() {
+void SerialBoxProc::reject() {
   model_.Cancel();
   QDialog::reject();
 }

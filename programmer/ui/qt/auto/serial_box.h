@@ -16,11 +16,11 @@ class QRadioButton;
 
 namespace zolvek {
 
-class SerialBox final : public QDialog {
+class SerialBoxProc final : public QDialog {
   Q_OBJECT
 
 public:
-  SerialBox(SerialNumberDialog& model, QWidget* parent = nullptr);
+  SerialBoxProc(SerialNumberDialog& model, QWidget* parent = nullptr);
 
   QRadioButton* Radio(int id) const;
   QLineEdit* LengthField() const { return length_; }

@@ -31,31 +31,31 @@ bool RunConfigDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* p
   return Run(MakeConfigDialog(engine, host), parent);
 }
 
-bool RunConfigOptionDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
+bool ConfigOptionProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
   return RunKind(engine, host, parent, ConfigProcedure::Option);
 }
 
-bool RunClockModeDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
+bool ConfigPhilipsProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
   return RunKind(engine, host, parent, ConfigProcedure::ClockMode);
 }
 
-bool RunOptionWordDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
+bool ConfigOptionWordProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
   return RunKind(engine, host, parent, ConfigProcedure::OptionWord);
 }
 
-bool RunOptionByteDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
+bool ConfigByteProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
   return RunKind(engine, host, parent, ConfigProcedure::OptionByte);
 }
 
-bool RunHardwareByteDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
+bool ConfigTemicProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
   return RunKind(engine, host, parent, ConfigProcedure::HardwareByte);
 }
 
-bool RunSerialFuseDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
+bool Serial1BoxProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
   return RunKind(engine, host, parent, ConfigProcedure::SerialFuse);
 }
 
-bool RunVoltageDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
+bool VoltageBoxProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent) {
   return Run(MakeVoltageDialog(engine, host), parent);
 }
 

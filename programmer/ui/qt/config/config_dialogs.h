@@ -14,13 +14,20 @@ namespace zolvek {
 // Con&Fig: the family's dialog, whichever kind it is.
 bool RunConfigDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
 // The kinds, for a device of theirs.
-bool RunConfigOptionDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
-bool RunClockModeDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
-bool RunOptionWordDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
-bool RunOptionByteDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
-bool RunHardwareByteDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
-bool RunSerialFuseDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
+// The byte-field, check-box and list templates.
+bool ConfigOptionProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
+// The clock-mode fuse, and the status and boot-vector bytes where the
+// template has them.
+bool ConfigPhilipsProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
+// The option bits, with a result panel.
+bool ConfigOptionWordProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
+// The option bits, without one.
+bool ConfigByteProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
+// The boot bytes and the hardware byte.
+bool ConfigTemicProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
+// The serial programming fuse.
+bool Serial1BoxProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
 // F2: "Voltage Setup".
-bool RunVoltageDialog(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
+bool VoltageBoxProc(OperationEngine& engine, ConfigDialogHost& host, QWidget* parent);
 
 }  // namespace zolvek

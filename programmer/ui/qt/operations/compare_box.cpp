@@ -46,8 +46,7 @@ void CompareBox::SyncList() {
     list_->addItem(QString::fromStdString(lines[i]));
 }
 
-bool RunCompareDialog(OperationEngine& engine, BufferTransfers& transfers, OperationDialogHost& host,
-                      QWidget* parent) {
+bool CompareBoxProc(OperationEngine& engine, BufferTransfers& transfers, OperationDialogHost& host, QWidget* parent) {
   CompareDialog model(engine, transfers, host);
   if (!model.OpenCompare()) return false;
   CompareBox box(model, parent);

@@ -28,7 +28,6 @@ private:
 
 // The "&Compare" command: the dialog, modal over parent, until Close. False
 // when it could not open (a box has said why).
-bool RunCompareDialog(OperationEngine& engine, BufferTransfers& transfers, OperationDialogHost& host,
-                      QWidget* parent);
+bool CompareBoxProc(OperationEngine& engine, BufferTransfers& transfers, OperationDialogHost& host, QWidget* parent);
 
 }  // namespace zolvek

@@ -31,7 +31,7 @@ EraseBox::EraseBox(OperationDialog& model, const char* setupText, Setup setup, Q
   grid->addLayout(ButtonRow({setup_}), 2, 0, 1, 2);
 }
 
-SectorBoxDialog::SectorBoxDialog(SectorBox& model, QWidget* parent) : QDialog(parent), model_(model) {
+SectorBoxProc::SectorBoxProc(SectorBox& model, QWidget* parent) : QDialog(parent), model_(model) {
   setObjectName("SECTORBOX");
   setWindowTitle(SectorBox::kTitle);
   setModal(true);
@@ -47,7 +47,7 @@ SectorBoxDialog::SectorBoxDialog(SectorBox& model, QWidget* parent) : QDialog(pa
     boxes_[static_cast<std::size_t>(i)] = box;
   }
   auto [ok, close] = MakeOkCancel(this, "Close");
-  connect(ok, &QPushButton::clicked, this, &SectorBoxDialog::accept);
+  connect(ok, &QPushButton::clicked, this, &SectorBoxProc::accept);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -56,18 +56,18 @@ SectorBoxDialog::SectorBoxDialog(SectorBox& model, QWidget* parent) : QDialog(pa
   grid->addLayout(buttons, 8, 0, 1, 2);
 }
 
-void SectorBoxDialog::accept() {
+void SectorBoxProc::accept() {
   if (model_.Ok()) QDialog::accept();
 }
 
-bool RunEraseDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
+bool EraseBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
   return RunOperationBox<EraseDialog, EraseBox>(engine, host, parent, "Block Setup", EraseBox::Setup());
 }
 
-bool RunBlockEraseDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
+bool BlockEraseProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
   const auto sectors = [&engine](QWidget* over) {
     SectorBox model(engine.Ops());
-    SectorBoxDialog dialog(model, over);
+    SectorBoxProc dialog(model, over);
     dialog.exec();
   };
   return RunOperationBox<BlockEraseDialog, EraseBox>(engine, host, parent, "Block Setup", EraseBox::Setup(sectors));

@@ -30,11 +30,11 @@ private:
   QPushButton* setup_;
 };
 
-class SectorBoxDialog final : public QDialog {
+class SectorBoxProc final : public QDialog {
   Q_OBJECT
 
 public:
-  SectorBoxDialog(SectorBox& model, QWidget* parent = nullptr);
+  SectorBoxProc(SectorBox& model, QWidget* parent = nullptr);
   QCheckBox* Box(int i) const { return boxes_[static_cast<std::size_t>(i)]; }
   // OK: ends only when the selection is accepted.
   void accept() override;
@@ -46,7 +46,7 @@ private:
 
 // The "&Erase" command for a device that erases only as a whole, and for one
 // that erases by blocks: each dialog, modal over parent, until Close.
-bool RunEraseDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
-bool RunBlockEraseDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
+bool EraseBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
+bool BlockEraseProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
 
 }  // namespace zolvek

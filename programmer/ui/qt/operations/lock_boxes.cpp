@@ -67,7 +67,7 @@ void LockBitBox::Sync() {
 
 // --- LOCKBIT_SELECT_BOX ---
 
-LockBitSelectBox::LockBitSelectBox(LockBitSelect& model, QWidget* parent) : QDialog(parent), model_(model) {
+LockBitSelectProc::LockBitSelectProc(LockBitSelect& model, QWidget* parent) : QDialog(parent), model_(model) {
   setObjectName("LOCKBIT_SELECT_BOX");
   setWindowTitle(LockBitSelect::kTitle);
   setModal(true);
@@ -87,19 +87,19 @@ LockBitSelectBox::LockBitSelectBox(LockBitSelect& model, QWidget* parent) : QDia
   Sync();
 }
 
-void LockBitSelectBox::Sync() {
+void LockBitSelectProc::Sync() {
   for (int i = 0; i < LockBitSelect::kBoxes; ++i) {
     const QSignalBlocker block(boxes_[static_cast<std::size_t>(i)]);
     boxes_[static_cast<std::size_t>(i)]->setChecked(model_.Ticked()[static_cast<std::size_t>(i)]);
   }
 }
 
-void LockBitSelectBox::accept() {
+void LockBitSelectProc::accept() {
   model_.Ok();
   QDialog::accept();
 }
 
-void LockBitSelectBox::reject() {
+void LockBitSelectProc::reject() {
   model_.Close();
   QDialog::reject();
 }
@@ -133,25 +133,25 @@ void LockStatusBox::Refresh() {
 
 // --- Entry points ---
 
-bool RunLockBitDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
+bool LockBitBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
   return RunOperationBox<LockBitDialog, LockBitBox>(engine, host, parent);
 }
 
-bool RunMultiLockBitDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
+bool MultiLockBitProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
   const auto select = [&engine](QWidget* over) {
     LockBitSelect model(engine.Ops(), engine.Prog());
-    LockBitSelectBox dialog(model, over);
+    LockBitSelectProc dialog(model, over);
     dialog.exec();
   };
   return RunOperationBox<MultiLockBitDialog, EraseBox>(engine, host, parent, MultiLockBitDialog::kSetupText,
                                                        EraseBox::Setup(select));
 }
 
-bool RunLockBitStatusDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
+bool LockBitStatusProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
   return RunOperationBox<LockBitStatusDialog, LockStatusBox>(engine, host, parent);
 }
 
-bool RunLockBitSbStatusDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
+bool LockBitSbStatusProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
   return RunOperationBox<LockBitSbStatusDialog, LockStatusBox>(engine, host, parent);
 }
 

@@ -29,11 +29,11 @@ private:
   std::array<QCheckBox*, LockBitDialog::kBoxes> boxes_{};
 };
 
-class LockBitSelectBox final : public QDialog {
+class LockBitSelectProc final : public QDialog {
   Q_OBJECT
 
 public:
-  LockBitSelectBox(LockBitSelect& model, QWidget* parent = nullptr);
+  LockBitSelectProc(LockBitSelect& model, QWidget* parent = nullptr);
   QCheckBox* Box(int i) const { return boxes_[static_cast<std::size_t>(i)]; }
   void accept() override;
   void reject() override;
@@ -62,9 +62,9 @@ private:
 
 // The "&Lock" command for one to three lock bits, and for more; F7 in the
 // two status layouts. Each dialog, modal over parent, until Close.
-bool RunLockBitDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
-bool RunMultiLockBitDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
-bool RunLockBitStatusDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
-bool RunLockBitSbStatusDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
+bool LockBitBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
+bool MultiLockBitProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
+bool LockBitStatusProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
+bool LockBitSbStatusProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
 
 }  // namespace zolvek

@@ -29,7 +29,7 @@ ProgramBox::ProgramBox(ProgramDialog& model, QWidget* parent) : OperationBox(mod
   grid->addLayout(ButtonRow(), 2, 0, 1, 3);
 }
 
-bool RunProgramDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
+bool ProgramBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
   return RunOperationBox<ProgramDialog, ProgramBox>(engine, host, parent);
 }
 

@@ -24,6 +24,6 @@ private:
 };
 
 // The "&Program" command: the dialog, modal over parent, until Close.
-bool RunProgramDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
+bool ProgramBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
 
 }  // namespace zolvek

@@ -43,7 +43,7 @@ void SignatureBox::Refresh() {
         QString::fromStdString(signature_.CodeLines()[static_cast<std::size_t>(i)]));
 }
 
-bool RunSignatureDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
+bool SignatureBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
   return RunOperationBox<SignatureDialog, SignatureBox>(engine, host, parent);
 }
 

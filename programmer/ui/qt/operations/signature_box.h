@@ -31,6 +31,6 @@ private:
 };
 
 // F8: the dialog, modal over parent, until Close.
-bool RunSignatureDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
+bool SignatureBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
 
 }  // namespace zolvek

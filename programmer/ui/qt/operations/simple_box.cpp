@@ -17,13 +17,13 @@ SimpleBox::SimpleBox(OperationDialog& model, QWidget* parent) : OperationBox(mod
   grid->addLayout(ButtonRow(), 2, 0, 1, 2);
 }
 
-bool RunReadDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
+bool ReadBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
   return RunOperationBox<ReadDialog, SimpleBox>(engine, host, parent);
 }
-bool RunBlankDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
+bool BlankBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
   return RunOperationBox<BlankDialog, SimpleBox>(engine, host, parent);
 }
-bool RunVerifyDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
+bool VerifyBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent) {
   return RunOperationBox<VerifyDialog, SimpleBox>(engine, host, parent);
 }
 

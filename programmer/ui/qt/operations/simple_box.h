@@ -17,8 +17,8 @@ public:
 
 // The "&Read", "&Blank" and "&Verify" commands: each dialog, modal over
 // parent, until Close.
-bool RunReadDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
-bool RunBlankDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
-bool RunVerifyDialog(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
+bool ReadBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
+bool BlankBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
+bool VerifyBoxProc(OperationEngine& engine, OperationDialogHost& host, QWidget* parent);
 
 }  // namespace zolvek

@@ -87,21 +87,21 @@ bool RunOperation(DialogContext& c, OperationEntry entry) {
   return entry(c.shell.Engine(), host, &c.main);
 }
 
-bool OpenReadBox(DialogContext& c, Dialog) { return RunOperation(c, RunReadDialog); }
-bool OpenVerifyBox(DialogContext& c, Dialog) { return RunOperation(c, RunVerifyDialog); }
-bool OpenBlankBox(DialogContext& c, Dialog) { return RunOperation(c, RunBlankDialog); }
-bool OpenEraseBox(DialogContext& c, Dialog) { return RunOperation(c, RunEraseDialog); }
-bool OpenBlockErase(DialogContext& c, Dialog) { return RunOperation(c, RunBlockEraseDialog); }
-bool OpenProgramBox(DialogContext& c, Dialog) { return RunOperation(c, RunProgramDialog); }
-bool OpenLockBitBox(DialogContext& c, Dialog) { return RunOperation(c, RunLockBitDialog); }
-bool OpenMultiLockBit(DialogContext& c, Dialog) { return RunOperation(c, RunMultiLockBitDialog); }
-bool OpenLockBitStatus(DialogContext& c, Dialog) { return RunOperation(c, RunLockBitStatusDialog); }
-bool OpenLockBitSbStatus(DialogContext& c, Dialog) { return RunOperation(c, RunLockBitSbStatusDialog); }
-bool OpenSignatureBox(DialogContext& c, Dialog) { return RunOperation(c, RunSignatureDialog); }
+bool OpenReadBox(DialogContext& c, Dialog) { return RunOperation(c, ReadBoxProc); }
+bool OpenVerifyBox(DialogContext& c, Dialog) { return RunOperation(c, VerifyBoxProc); }
+bool OpenBlankBox(DialogContext& c, Dialog) { return RunOperation(c, BlankBoxProc); }
+bool OpenEraseBox(DialogContext& c, Dialog) { return RunOperation(c, EraseBoxProc); }
+bool OpenBlockErase(DialogContext& c, Dialog) { return RunOperation(c, BlockEraseProc); }
+bool OpenProgramBox(DialogContext& c, Dialog) { return RunOperation(c, ProgramBoxProc); }
+bool OpenLockBitBox(DialogContext& c, Dialog) { return RunOperation(c, LockBitBoxProc); }
+bool OpenMultiLockBit(DialogContext& c, Dialog) { return RunOperation(c, MultiLockBitProc); }
+bool OpenLockBitStatus(DialogContext& c, Dialog) { return RunOperation(c, LockBitStatusProc); }
+bool OpenLockBitSbStatus(DialogContext& c, Dialog) { return RunOperation(c, LockBitSbStatusProc); }
+bool OpenSignatureBox(DialogContext& c, Dialog) { return RunOperation(c, SignatureBoxProc); }
 
 bool OpenCompareBox(DialogContext& c, Dialog) {
   OperationHost host(c);
-  return RunCompareDialog(c.shell.Engine(), c.shell.Transfers(), host, &c.main);
+  return CompareBoxProc(c.shell.Engine(), c.shell.Transfers(), host, &c.main);
 }
 
 BufferFileParts FileParts(DialogContext& c) {
@@ -193,7 +193,7 @@ bool OpenConfig(DialogContext& c, Dialog) {
 
 bool OpenVoltageBox(DialogContext& c, Dialog) {
   ConfigHost host(c);
-  return RunVoltageDialog(c.shell.Engine(), host, &c.main);
+  return VoltageBoxProc(c.shell.Engine(), host, &c.main);
 }
 
 // The buffer editor: one at most (a device set-up may enable the command

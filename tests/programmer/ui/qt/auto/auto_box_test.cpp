@@ -173,13 +173,13 @@ TEST(AutoBoxDialog, BlockSetupOpensTheBlockSelection) {
   dialog.reject();
 }
 
-TEST(SerialBox, CancelPutsBackTheCountingAndOkTakesTheFields) {
+TEST(SerialBoxProc, CancelPutsBackTheCountingAndOkTakesTheFields) {
   App();
   DialogRig rig(kLinkCom);
   rig.Select(kIs89C52);
   {
     SerialNumberDialog model(rig.ops_, *rig.commands_);
-    SerialBox box(model);
+    SerialBoxProc box(model);
     EXPECT_EQ(box.objectName(), "SERIAL_BOX");
     EXPECT_EQ(box.windowTitle(), "Serial Number");
     EXPECT_TRUE(box.Radio(1222)->isChecked());
@@ -192,7 +192,7 @@ TEST(SerialBox, CancelPutsBackTheCountingAndOkTakesTheFields) {
   }
   {
     SerialNumberDialog model(rig.ops_, *rig.commands_);
-    SerialBox box(model);
+    SerialBoxProc box(model);
     box.Radio(1221)->click();
     box.Radio(1229)->click();
     box.LengthField()->setText("3");

@@ -224,14 +224,14 @@ TEST_F(ConfigBoxTest, EscClosesAsCloseDoes) {
 
 TEST_F(ConfigBoxTest, TheEntryPointsOpenOnlyTheirKind) {
   ConfigRig rig(kLinkLpt, Pick({0x21}));
-  EXPECT_FALSE(RunClockModeDialog(*rig.engine_, rig.config_, nullptr));
-  EXPECT_FALSE(RunHardwareByteDialog(*rig.engine_, rig.config_, nullptr));
+  EXPECT_FALSE(ConfigPhilipsProc(*rig.engine_, rig.config_, nullptr));
+  EXPECT_FALSE(ConfigTemicProc(*rig.engine_, rig.config_, nullptr));
   bool shown = false;
   OnNextModal([&](QWidget* modal) {
     shown = modal->objectName() == "CONFIG_BOX8";
     modal->findChild<QPushButton*>("IDOK")->click();
   });
-  EXPECT_TRUE(RunOptionByteDialog(*rig.engine_, rig.config_, nullptr));
+  EXPECT_TRUE(ConfigByteProc(*rig.engine_, rig.config_, nullptr));
   EXPECT_TRUE(shown);
 }
 

@@ -190,18 +190,18 @@ TEST_F(OperationBoxesTest, EachEntryPointOpensItsTemplateAndCloses) {
   };
   OperationDialogHost& h = rig_.host_;
   const Case cases[] = {
-      {"PROGRAMBOX", "Program Device", [&] { return RunProgramDialog(engine_, h, nullptr); }},
-      {"SIMPLEBOX", "Read Device", [&] { return RunReadDialog(engine_, h, nullptr); }},
-      {"SIMPLEBOX", "Blank check Device", [&] { return RunBlankDialog(engine_, h, nullptr); }},
-      {"SIMPLEBOX", "Verify Device", [&] { return RunVerifyDialog(engine_, h, nullptr); }},
-      {"COMPARE_BOX", "Compare and Display Error", [&] { return RunCompareDialog(engine_, transfers, h, nullptr); }},
-      {"ERASEBOX", "Erase Device", [&] { return RunEraseDialog(engine_, h, nullptr); }},
-      {"ERASEBOX", "Erase Device", [&] { return RunBlockEraseDialog(engine_, h, nullptr); }},
-      {"LOCKBITBOX", "Lockbit(s) Programming", [&] { return RunLockBitDialog(engine_, h, nullptr); }},
-      {"ERASEBOX", "Lockbit(s) Programming", [&] { return RunMultiLockBitDialog(engine_, h, nullptr); }},
-      {"LOCKBIT_STATUS_BOX", "Lockbit Status", [&] { return RunLockBitStatusDialog(engine_, h, nullptr); }},
-      {"LOCKBIT_STATUS_BOX", "Lockbit Status", [&] { return RunLockBitSbStatusDialog(engine_, h, nullptr); }, false},
-      {"SIGNATURE_BOX", "87C51FC's ID codes", [&] { return RunSignatureDialog(engine_, h, nullptr); }},
+      {"PROGRAMBOX", "Program Device", [&] { return ProgramBoxProc(engine_, h, nullptr); }},
+      {"SIMPLEBOX", "Read Device", [&] { return ReadBoxProc(engine_, h, nullptr); }},
+      {"SIMPLEBOX", "Blank check Device", [&] { return BlankBoxProc(engine_, h, nullptr); }},
+      {"SIMPLEBOX", "Verify Device", [&] { return VerifyBoxProc(engine_, h, nullptr); }},
+      {"COMPARE_BOX", "Compare and Display Error", [&] { return CompareBoxProc(engine_, transfers, h, nullptr); }},
+      {"ERASEBOX", "Erase Device", [&] { return EraseBoxProc(engine_, h, nullptr); }},
+      {"ERASEBOX", "Erase Device", [&] { return BlockEraseProc(engine_, h, nullptr); }},
+      {"LOCKBITBOX", "Lockbit(s) Programming", [&] { return LockBitBoxProc(engine_, h, nullptr); }},
+      {"ERASEBOX", "Lockbit(s) Programming", [&] { return MultiLockBitProc(engine_, h, nullptr); }},
+      {"LOCKBIT_STATUS_BOX", "Lockbit Status", [&] { return LockBitStatusProc(engine_, h, nullptr); }},
+      {"LOCKBIT_STATUS_BOX", "Lockbit Status", [&] { return LockBitSbStatusProc(engine_, h, nullptr); }, false},
+      {"SIGNATURE_BOX", "87C51FC's ID codes", [&] { return SignatureBoxProc(engine_, h, nullptr); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -254,7 +254,7 @@ TEST_F(OperationBoxesTest, BlockSetupOpensTheSectorBoxAndItsOkNeedsABlock) {
   EraseBox box(model, "Block Setup", [&](QWidget* over) {
     setupOver = over;
     SectorBox sectors(rig.ops_);
-    SectorBoxDialog dialog(sectors, over);
+    SectorBoxProc dialog(sectors, over);
     EXPECT_EQ(dialog.objectName(), "SECTORBOX");
     EXPECT_EQ(dialog.windowTitle(), "Block Setup");
     EXPECT_EQ(dialog.Box(4)->text(), "Block4 (C000-FFFF)");
@@ -288,7 +288,7 @@ TEST_F(OperationBoxesTest, TheLockBitBoxChainsItsBoxesAndTheSelectBoxItsBits) {
   rig_.ops_.CurFamily = 0x26;
   rig_.ops_.LockSelection = 1;
   LockBitSelect select(rig_.ops_, rig_.progress_);
-  LockBitSelectBox selectBox(select);
+  LockBitSelectProc selectBox(select);
   EXPECT_EQ(selectBox.objectName(), "LOCKBIT_SELECT_BOX");
   selectBox.Box(3)->click();
   EXPECT_FALSE(selectBox.Box(0)->isChecked());
