@@ -109,9 +109,10 @@ void ShowMemoryMapping(const OpsState& ops, StatusPanelSink* panel) {
 }
 
 void DeviceSelection::SyncBufferRanges() {
-  ops_.EditorRanges.start.fill(ops_.BufferStart);
-  ops_.EditorRanges.end.fill(ops_.BufferEnd);
-  ops_.EditorRanges.moveDest = ops_.BufferStart;
+  EditorRangeDefaults& r = ops_.EditorRanges;
+  r.FillStart = r.JumpStart = r.MoveStart = r.MoveDest = r.SwapStart = r.SumStart = r.SearchStart = r.DumpStart =
+      ops_.BufferStart;
+  r.FillEnd = r.MoveEnd = r.SwapEnd = r.SumEnd = r.SearchEnd = r.DumpEnd = ops_.BufferEnd;
 }
 
 void DeviceSelection::ApplySelectedDevice() {

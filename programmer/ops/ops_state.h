@@ -58,15 +58,15 @@ struct CommandEnables {
   bool config = true;  // "Con&Fig"
 };
 
-// The start and end defaults of the buffer editor's range dialogs.
-enum class EditorRangeDialog { Fill, Jump, Move, ByteSwap, NibbleSwap, CalcSum, AsciiSearch, HexSearch, Print };
-inline constexpr std::size_t kEditorRangeDialogs = 9;
+// The addresses the buffer editor's range dialogs remember.
 struct EditorRangeDefaults {
-  std::array<uint32_t, kEditorRangeDialogs> start{};
-  std::array<uint32_t, kEditorRangeDialogs> end{};
-  uint32_t moveDest = 0;  // Move's destination
-  uint32_t Start(EditorRangeDialog d) const { return start[static_cast<std::size_t>(d)]; }
-  uint32_t End(EditorRangeDialog d) const { return end[static_cast<std::size_t>(d)]; }
+  uint32_t FillStart = 0, FillEnd = 0;
+  uint32_t JumpStart = 0;
+  uint32_t MoveStart = 0, MoveEnd = 0, MoveDest = 0;
+  uint32_t SwapStart = 0, SwapEnd = 0;  // Byte Swap's and Nibble Swap's
+  uint32_t SumStart = 0, SumEnd = 0;
+  uint32_t SearchStart = 0, SearchEnd = 0;  // both searches'
+  uint32_t DumpStart = 0, DumpEnd = 0;  // both dumps'
 };
 
 struct OpsState {

@@ -75,8 +75,8 @@ TEST_P(Selection, A4KDeviceWithATableResetsTheRangesAndWritesTheProgrammer) {
   EXPECT_FALSE(ops.Enables.config);
   EXPECT_FALSE(ops.Enables.eepromButton);
   EXPECT_EQ(ops.EncrTitle, "Encryption");
-  EXPECT_EQ(ops.EditorRanges.Start(EditorRangeDialog::Fill), 0u);
-  EXPECT_EQ(ops.EditorRanges.End(EditorRangeDialog::Print), 0xFFFu);
+  EXPECT_EQ(ops.EditorRanges.FillStart, 0u);
+  EXPECT_EQ(ops.EditorRanges.DumpEnd, 0xFFFu);
   EXPECT_EQ(rig_.state_.OpCodeOffset, OpCodeOffsetFor(GetParam()));
   // The table at once, then: range, table, voltages, range.
   EXPECT_EQ(rig_.Letters(), "YTWWWWWWWWWYWWWWTWWWWWWWWW");
@@ -114,8 +114,8 @@ TEST_P(Selection, FamilyDefaultsAndCommandEnables) {
   EXPECT_EQ(ops.DeviceEnd, 0xFFFFu);
   EXPECT_EQ(ops.BufferEnd, 0xFFFFu);
   EXPECT_EQ(ops.ConfigBytes[0], 0x00);
-  EXPECT_EQ(ops.EditorRanges.Start(EditorRangeDialog::Move), 0xF800u);
-  EXPECT_EQ(ops.EditorRanges.moveDest, 0xF800u);
+  EXPECT_EQ(ops.EditorRanges.MoveStart, 0xF800u);
+  EXPECT_EQ(ops.EditorRanges.MoveDest, 0xF800u);
   // Its Target Zone went to the programmer.
   const auto w = rig_.Records('W');
   ASSERT_GE(w.size(), 9u);

@@ -158,8 +158,8 @@ TEST_F(FamilyDefaults, EachRuleOfTheSelection) {
       ASSERT_EQ(ops.PcBuffer[a], filled ? w.fill->value : kBufferBefore) << std::hex << a;
     }
     // Whatever the rules moved, the programmer and the editor have the range.
-    EXPECT_EQ(ops.EditorRanges.Start(EditorRangeDialog::Fill), ops.BufferStart);
-    EXPECT_EQ(ops.EditorRanges.End(EditorRangeDialog::Print), ops.BufferEnd);
+    EXPECT_EQ(ops.EditorRanges.FillStart, ops.BufferStart);
+    EXPECT_EQ(ops.EditorRanges.DumpEnd, ops.BufferEnd);
     rig_.prog_->Access([&](sim::programmer::Engine& e) {
       EXPECT_EQ(e.Registers()[8] | e.Registers()[9] << 8 | e.Registers()[23] << 16, ops.DeviceStart);
     });

@@ -63,33 +63,32 @@ const char* DumpDialog::Title() const { return target_ == DumpTarget::File ? "Du
 
 DumpDialog::Fields DumpDialog::Opening() const {
   const EditorRangeDefaults& r = parts_.ops.EditorRanges;
-  return {Hex8(r.Start(EditorRangeDialog::Print)), Hex8(r.End(EditorRangeDialog::Print))};
+  return {Hex8(r.DumpStart), Hex8(r.DumpEnd)};
 }
 
 bool DumpDialog::Range(const Fields& typed) {
   EditorRangeDefaults& r = parts_.ops.EditorRanges;
-  const std::size_t slot = static_cast<std::size_t>(EditorRangeDialog::Print);
   const uint32_t size = parts_.ops.BufferSizeBytes;
-  const uint32_t start = FieldValue(typed.start, r.start[slot]);
+  const uint32_t start = FieldValue(typed.start, r.DumpStart);
   if (start >= size) {
     Show(kStartInputError, kDumpRangeCaption, platform::Icon::Error);
     return false;
   }
-  r.start[slot] = start & ~uint32_t{15};
-  const uint32_t end = FieldValue(typed.end, r.end[slot]);
-  if (end >= size || end < r.start[slot]) {
+  r.DumpStart = start & ~uint32_t{15};
+  const uint32_t end = FieldValue(typed.end, r.DumpEnd);
+  if (end >= size || end < r.DumpStart) {
     Show(kEndInputError, kDumpRangeCaption, platform::Icon::Error);
     return false;
   }
-  r.end[slot] = end;
+  r.DumpEnd = end;
   return true;
 }
 
 bool DumpDialog::Ok(const Fields& typed, DumpView& view) {
   if (!Range(typed)) return false;
   const EditorRangeDefaults& r = parts_.ops.EditorRanges;
-  const uint32_t start = r.Start(EditorRangeDialog::Print);
-  const uint32_t end = r.End(EditorRangeDialog::Print);
+  const uint32_t start = r.DumpStart;
+  const uint32_t end = r.DumpEnd;
   return target_ == DumpTarget::File ? ToFile(start, end, view) : ToPrinter(start, end, view);
 }
 

@@ -16,8 +16,6 @@ bool Refuse(const char* text) {
   return false;
 }
 
-std::size_t Slot(EditorRangeDialog d) { return static_cast<std::size_t>(d); }
-
 }  // namespace
 
 std::vector<uint8_t> AsciiPattern(std::string_view text) {
@@ -81,8 +79,7 @@ const char* SearchDialog::Label() const { return kind_ == SearchKind::Ascii ? "A
 
 SearchDialog::Fields SearchDialog::Opening() const {
   const EditorRangeDefaults& r = parts_.ops.EditorRanges;
-  return {Hex8(r.Start(EditorRangeDialog::AsciiSearch)), Hex8(r.End(EditorRangeDialog::AsciiSearch)),
-          state_.SearchText.substr(0, kSearchDataLength)};
+  return {Hex8(r.SearchStart), Hex8(r.SearchEnd), state_.SearchText.substr(0, kSearchDataLength)};
 }
 
 void SearchDialog::Select(std::string_view line) {
@@ -94,12 +91,12 @@ void SearchDialog::Select(std::string_view line) {
 bool SearchDialog::Range(const Fields& typed) {
   EditorRangeDefaults& r = parts_.ops.EditorRanges;
   const uint32_t size = parts_.ops.BufferSizeBytes;
-  const uint32_t start = FieldValue(typed.start, r.Start(EditorRangeDialog::AsciiSearch));
+  const uint32_t start = FieldValue(typed.start, r.SearchStart);
   if (start >= size) return Refuse(kStartInputError);
-  r.start[Slot(EditorRangeDialog::AsciiSearch)] = r.start[Slot(EditorRangeDialog::HexSearch)] = start;
-  const uint32_t end = FieldValue(typed.end, r.End(EditorRangeDialog::AsciiSearch));
+  r.SearchStart = start;
+  const uint32_t end = FieldValue(typed.end, r.SearchEnd);
   if (end >= size || end < start) return Refuse(kEndInputError);
-  r.end[Slot(EditorRangeDialog::AsciiSearch)] = r.end[Slot(EditorRangeDialog::HexSearch)] = end;
+  r.SearchEnd = end;
   return true;
 }
 
@@ -124,7 +121,7 @@ bool SearchDialog::Ok(const Fields& typed, SearchView& view) {
     if (!Range(typed)) return false;
   }
   const EditorRangeDefaults& r = parts_.ops.EditorRanges;
-  Search(r.Start(EditorRangeDialog::AsciiSearch), r.End(EditorRangeDialog::AsciiSearch), pattern, view);
+  Search(r.SearchStart, r.SearchEnd, pattern, view);
   return false;
 }
 

@@ -24,31 +24,18 @@ struct RangeTexts {
   const char* caption;
 };
 
-// A remembered value, and the one that shares it (Byte Swap's and Nibble
-// Swap's) when there is one.
-struct Remembered {
-  uint32_t& value;
-  uint32_t* twin = nullptr;
-  void Set(uint32_t v) {
-    value = v;
-    if (twin) *twin = v;
-  }
-};
-
 // Start, then end (not below the start just remembered), each remembered as
 // it passes; false after the failing check's message.
-bool CheckRange(const OpsState& ops, const std::string& startText, const std::string& endText, Remembered start,
-                Remembered end, const RangeTexts& texts) {
-  const uint32_t s = FieldValue(startText, start.value);
+bool CheckRange(const OpsState& ops, const std::string& startText, const std::string& endText, uint32_t& start,
+                uint32_t& end, const RangeTexts& texts) {
+  const uint32_t s = FieldValue(startText, start);
   if (s >= ops.BufferSizeBytes) return Refuse(texts.start, texts.caption);
-  start.Set(s);
-  const uint32_t e = FieldValue(endText, end.value);
-  if (e >= ops.BufferSizeBytes || e < start.value) return Refuse(texts.end, texts.caption);
-  end.Set(e);
+  start = s;
+  const uint32_t e = FieldValue(endText, end);
+  if (e >= ops.BufferSizeBytes || e < start) return Refuse(texts.end, texts.caption);
+  end = e;
   return true;
 }
-
-std::size_t Index(EditorRangeDialog d) { return static_cast<std::size_t>(d); }
 
 }  // namespace
 
@@ -68,23 +55,22 @@ FillDialog::Fields FillDialog::Opening() const {
   const EditorRangeDefaults& r = parts_.ops.EditorRanges;
   char data[4];
   std::snprintf(data, sizeof data, "%02X", parts_.editor.FillValue & 0xFF);
-  return {Hex8(r.Start(EditorRangeDialog::Fill)), Hex8(r.End(EditorRangeDialog::Fill)), data};
+  return {Hex8(r.FillStart), Hex8(r.FillEnd), data};
 }
 
 bool FillDialog::Ok(const Fields& typed, RangeDialogView& view) {
   parts_.progress.ResetProgress();
   EditorRangeDefaults& r = parts_.ops.EditorRanges;
-  if (!CheckRange(parts_.ops, typed.start, typed.end, {r.start[Index(EditorRangeDialog::Fill)]},
-                  {r.end[Index(EditorRangeDialog::Fill)]}, {kStartInputError, kEndInputError, kTitle}))
+  if (!CheckRange(parts_.ops, typed.start, typed.end, r.FillStart, r.FillEnd,
+                  {kStartInputError, kEndInputError, kTitle}))
     return false;
   const std::string_view data = std::string_view(typed.data).substr(0, 4);
   if (!HoldsNumber(data)) return Refuse(kFillDataError, kTitle);
   parts_.editor.FillValue = HexToWord(data.substr(0, kFillDataLength));
-  const uint32_t start = r.Start(EditorRangeDialog::Fill);
+  const uint32_t start = r.FillStart;
   {
     BusyCursor busy(&view);
-    BufferBlockWork(parts_.Work(), &view)
-        .Fill(start, r.End(EditorRangeDialog::Fill), static_cast<uint8_t>(parts_.editor.FillValue & 0xFF));
+    BufferBlockWork(parts_.Work(), &view).Fill(start, r.FillEnd, static_cast<uint8_t>(parts_.editor.FillValue & 0xFF));
   }
   parts_.editor.EditorJumpPending = true;
   parts_.editor.EditorJumpAddress = start;
@@ -93,10 +79,10 @@ bool FillDialog::Ok(const Fields& typed, RangeDialogView& view) {
 
 // --- Jump ---
 
-std::string JumpDialog::Opening() const { return Hex8(parts_.ops.EditorRanges.Start(EditorRangeDialog::Jump)); }
+std::string JumpDialog::Opening() const { return Hex8(parts_.ops.EditorRanges.JumpStart); }
 
 bool JumpDialog::Ok(const std::string& typed) {
-  uint32_t& remembered = parts_.ops.EditorRanges.start[Index(EditorRangeDialog::Jump)];
+  uint32_t& remembered = parts_.ops.EditorRanges.JumpStart;
   const uint32_t address = FieldValue(typed, remembered);
   if (address >= parts_.ops.BufferSizeBytes) return Refuse(kStartInputError, kTitle);
   remembered = address;
@@ -109,23 +95,23 @@ bool JumpDialog::Ok(const std::string& typed) {
 
 MoveDialog::Fields MoveDialog::Opening() const {
   const EditorRangeDefaults& r = parts_.ops.EditorRanges;
-  return {Hex8(r.Start(EditorRangeDialog::Move)), Hex8(r.End(EditorRangeDialog::Move)), Hex8(r.moveDest)};
+  return {Hex8(r.MoveStart), Hex8(r.MoveEnd), Hex8(r.MoveDest)};
 }
 
 bool MoveDialog::Ok(const Fields& typed, RangeDialogView& view) {
   parts_.progress.ResetProgress();
   EditorRangeDefaults& r = parts_.ops.EditorRanges;
-  if (!CheckRange(parts_.ops, typed.start, typed.end, {r.start[Index(EditorRangeDialog::Move)]},
-                  {r.end[Index(EditorRangeDialog::Move)]}, {kStartInputError, kEndInputError, kTitle}))
+  if (!CheckRange(parts_.ops, typed.start, typed.end, r.MoveStart, r.MoveEnd,
+                  {kStartInputError, kEndInputError, kTitle}))
     return false;
-  const uint32_t start = r.Start(EditorRangeDialog::Move);
-  const uint32_t end = r.End(EditorRangeDialog::Move);
-  const uint32_t dest = FieldValue(typed.dest, r.moveDest);
+  const uint32_t start = r.MoveStart;
+  const uint32_t end = r.MoveEnd;
+  const uint32_t dest = FieldValue(typed.dest, r.MoveDest);
   // The whole copy must fit in the buffer.
   const uint64_t size = parts_.ops.BufferSizeBytes;
   if (dest >= size || uint64_t{dest} + (end - start) > size - 1)
     return Refuse(kDestinationError, kTitle, platform::Icon::Question);
-  r.moveDest = dest;
+  r.MoveDest = dest;
   {
     BusyCursor busy(&view);
     BufferBlockWork(parts_.Work(), &view).Move(start, end, dest);
@@ -146,30 +132,27 @@ const char* SwapDialog::Title() const {
   return "";
 }
 
-EditorRangeDialog SwapDialog::Slot() const {
-  return command_ == SwapCommand::CalcSum ? EditorRangeDialog::CalcSum : EditorRangeDialog::ByteSwap;
+uint32_t& SwapDialog::RememberedStart() const {
+  EditorRangeDefaults& r = parts_.ops.EditorRanges;
+  return command_ == SwapCommand::CalcSum ? r.SumStart : r.SwapStart;
 }
 
-SwapDialog::Fields SwapDialog::Opening() const {
-  const EditorRangeDefaults& r = parts_.ops.EditorRanges;
-  return {Hex8(r.Start(Slot())), Hex8(r.End(Slot()))};
+uint32_t& SwapDialog::RememberedEnd() const {
+  EditorRangeDefaults& r = parts_.ops.EditorRanges;
+  return command_ == SwapCommand::CalcSum ? r.SumEnd : r.SwapEnd;
 }
+
+SwapDialog::Fields SwapDialog::Opening() const { return {Hex8(RememberedStart()), Hex8(RememberedEnd())}; }
 
 bool SwapDialog::Ok(const Fields& typed, RangeDialogView& view) {
   parts_.progress.ResetProgress();
-  EditorRangeDefaults& r = parts_.ops.EditorRanges;
-  const bool swap = command_ != SwapCommand::CalcSum;
-  uint32_t* startTwin = swap ? &r.start[Index(EditorRangeDialog::NibbleSwap)] : nullptr;
-  uint32_t* endTwin = swap ? &r.end[Index(EditorRangeDialog::NibbleSwap)] : nullptr;
   RangeTexts texts{kStartError, kEndError, "SWAP"};
   if (command_ == SwapCommand::NibbleSwap) texts = {kStartInputError, kEndInputError, "SWAP"};
   if (command_ == SwapCommand::CalcSum) texts = {kStartError, kEndError, "CHECKSUM"};
-  if (!CheckRange(parts_.ops, typed.start, typed.end, {r.start[Index(Slot())], startTwin},
-                  {r.end[Index(Slot())], endTwin}, texts))
-    return false;
+  if (!CheckRange(parts_.ops, typed.start, typed.end, RememberedStart(), RememberedEnd(), texts)) return false;
 
-  const uint32_t start = r.Start(Slot());
-  const uint32_t end = r.End(Slot());
+  const uint32_t start = RememberedStart();
+  const uint32_t end = RememberedEnd();
   BufferBlockWork work(parts_.Work(), &view);
   if (command_ == SwapCommand::CalcSum) {
     uint16_t sum = 0;

@@ -10,7 +10,9 @@
 // which then takes the same check. Messages go through platform::Messages().
 //
 // The remembered values: OpsState::EditorRanges (the device selection
-// resets them), one pair per dialog; Nibble Swap and Byte Swap share theirs.
+// resets them), FillStart and FillEnd, JumpStart, MoveStart, MoveEnd and
+// MoveDest, SwapStart and SwapEnd (Nibble Swap and Byte Swap share them),
+// SumStart and SumEnd.
 // Fill's data lives in EditorState::FillValue.
 #pragma once
 
@@ -101,8 +103,10 @@ public:
   bool Ok(const Fields& typed, RangeDialogView& view);
 
 private:
-  // Where the range is remembered (the two swaps share Byte Swap's).
-  EditorRangeDialog Slot() const;
+  // Where the range is remembered: SwapStart and SwapEnd (the two swaps
+  // share them), or SumStart and SumEnd.
+  uint32_t& RememberedStart() const;
+  uint32_t& RememberedEnd() const;
   EditorParts parts_;
   SwapCommand command_;
 };

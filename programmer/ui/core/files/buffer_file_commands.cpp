@@ -11,7 +11,7 @@ void LoadFileCommand(const BufferFileParts& parts, BufferFileHost& host) {
   parts.files.DataFileName = *path;
   BufferFileLoader loader(parts.ops, parts.commands, parts.transfers, parts.services, parts.progress, &host);
   LoadFileFormatBox box(loader, parts.files, parts.ops);
-  host.RunFormatBox(box);
+  host.LoadFileFormatBoxProc(box);
   if (loader.BufferTouched()) host.RepaintEditor();
   {
     BusyCursor busy(&host);
@@ -27,7 +27,7 @@ void SaveFileCommand(const BufferFileParts& parts, BufferFileHost& host) {
   if (!path) return;
   BufferFileSaver saver(parts.ops, parts.commands, parts.transfers, parts.progress, &host);
   SaveAsBox box(saver, parts.files, parts.ops, *path);
-  host.RunSaveAsBox(box);
+  host.SaveAsBoxProc(box);
 }
 
 }  // namespace zolvek

@@ -38,9 +38,9 @@ public:
   // The save-file dialog "Save File" (asks before replacing a file).
   virtual std::optional<std::string> AskSavePath() = 0;
   // Shows the modal "LOADFILEFORMATBOX" over the logic; returns when it closes.
-  virtual void RunFormatBox(LoadFileFormatBox& box) = 0;
+  virtual void LoadFileFormatBoxProc(LoadFileFormatBox& box) = 0;
   // Shows the modal "SAVEASBOX" over the logic; returns when it closes.
-  virtual void RunSaveAsBox(SaveAsBox& box) = 0;
+  virtual void SaveAsBoxProc(SaveAsBox& box) = 0;
   // The buffer changed: the buffer editor, when it is open, shows it anew.
   virtual void RepaintEditor() = 0;
   // The main window's title names the file chosen for loading.

@@ -30,7 +30,7 @@ public:
   void Read(CharReader& in, char start) {
     text_.clear();
     text_.push_back(start);
-    for (int c = in.Next(); c >= 0 && !LineEnd(c); c = in.Next())
+    for (int c = in.ReadFileByte(); c >= 0 && !LineEnd(c); c = in.ReadFileByte())
       if (text_.size() < kLineLimit) text_.push_back(static_cast<char>(c));
   }
   std::size_t Size() const { return text_.size(); }
@@ -90,7 +90,7 @@ CharReader CharReader::Over(std::span<const uint8_t> bytes) {
   });
 }
 
-int CharReader::Next() {
+int CharReader::ReadFileByte() {
   if (position_ == length_) {
     // A short read was the last one: the file ends with its chunk.
     if (ended_) return -1;
@@ -111,14 +111,14 @@ int CharReader::Next() {
   return c;
 }
 
-ReadOutcome ReadIntelHexRecords(CharReader& in, RecordSink& sink) {
+ReadOutcome ReadIntelHexFile(CharReader& in, RecordSink& sink) {
   ReadOutcome out;
   Line line;
   std::vector<uint8_t> bytes;
   uint64_t segment = 0, upper = 0;
   for (;;) {
-    int c = in.Next();
-    while (c >= 0 && c != ':') c = in.Next();
+    int c = in.ReadFileByte();
+    while (c >= 0 && c != ':') c = in.ReadFileByte();
     if (c < 0) return out;
     const uint64_t lineNo = in.Line();
     line.Read(in, ':');
@@ -152,13 +152,13 @@ ReadOutcome ReadIntelHexRecords(CharReader& in, RecordSink& sink) {
   }
 }
 
-ReadOutcome ReadMotorolaRecords(CharReader& in, RecordSink& sink) {
+ReadOutcome ReadMotorolaFile(CharReader& in, RecordSink& sink) {
   ReadOutcome out;
   Line line;
   std::vector<uint8_t> bytes;
   for (;;) {
-    int c = in.Next();
-    while (c >= 0 && c != 'S' && c != 's') c = in.Next();
+    int c = in.ReadFileByte();
+    while (c >= 0 && c != 'S' && c != 's') c = in.ReadFileByte();
     if (c < 0) return out;
     const uint64_t lineNo = in.Line();
     line.Read(in, static_cast<char>(c));
@@ -185,10 +185,10 @@ ReadOutcome ReadMotorolaRecords(CharReader& in, RecordSink& sink) {
   }
 }
 
-ReadOutcome ReadAsciiHexRecords(CharReader& in, RecordSink& sink) {
+ReadOutcome ReadAsciiHexFile(CharReader& in, RecordSink& sink) {
   ReadOutcome out;
-  int c = in.Next();
-  while (c >= 0 && c != 0x01 && c != 0x12) c = in.Next();
+  int c = in.ReadFileByte();
+  while (c >= 0 && c != 0x01 && c != 0x12) c = in.ReadFileByte();
   if (c < 0) {
     out.end = ReadEnd::NoStartMark;
     return out;
@@ -196,7 +196,7 @@ ReadOutcome ReadAsciiHexRecords(CharReader& in, RecordSink& sink) {
   uint64_t address = 0;
   int high = -1;  // the first digit of a byte, while its second is awaited
   for (;;) {
-    c = in.Next();
+    c = in.ReadFileByte();
     sink.Consumed(in.Consumed());
     if (c < 0) return out;
     if (c == 0x03 || c == 0x14) {
@@ -204,7 +204,7 @@ ReadOutcome ReadAsciiHexRecords(CharReader& in, RecordSink& sink) {
       return out;
     }
     if (c == '$') {
-      const int kind = in.Next();
+      const int kind = in.ReadFileByte();
       sink.Consumed(in.Consumed());
       if (kind < 0) return out;
       if (kind != 'A' && kind != 'S') continue;
@@ -212,7 +212,7 @@ ReadOutcome ReadAsciiHexRecords(CharReader& in, RecordSink& sink) {
       uint32_t value = 0;
       int digits = 0;
       for (int k = 0; k < 4; ++k) {
-        const int f = in.Next();
+        const int f = in.ReadFileByte();
         sink.Consumed(in.Consumed());
         if (f < 0) return out;
         if (f == ',') break;
@@ -247,9 +247,9 @@ ReadOutcome ReadAsciiHexRecords(CharReader& in, RecordSink& sink) {
 
 ReadOutcome ReadTextRecords(uint32_t format, CharReader& in, RecordSink& sink) {
   switch (format) {
-    case kFormatIntelHex: return ReadIntelHexRecords(in, sink);
-    case kFormatMotorola: return ReadMotorolaRecords(in, sink);
-    default: return ReadAsciiHexRecords(in, sink);
+    case kFormatIntelHex: return ReadIntelHexFile(in, sink);
+    case kFormatMotorola: return ReadMotorolaFile(in, sink);
+    default: return ReadAsciiHexFile(in, sink);
   }
 }
 

@@ -64,7 +64,7 @@ public:
   static CharReader Over(std::span<const uint8_t> bytes);
 
   // The next character as 0 to 255, or -1 at the end of the file.
-  int Next();
+  int ReadFileByte();
   // Characters taken so far.
   uint64_t Consumed() const { return consumed_; }
   // 1 + the line feeds taken so far.
@@ -113,9 +113,9 @@ struct ReadOutcome {
 // Characters of a record line beyond these are not kept.
 inline constexpr std::size_t kLineLimit = 32768;
 
-ReadOutcome ReadIntelHexRecords(CharReader& in, RecordSink& sink);
-ReadOutcome ReadMotorolaRecords(CharReader& in, RecordSink& sink);
-ReadOutcome ReadAsciiHexRecords(CharReader& in, RecordSink& sink);
+ReadOutcome ReadIntelHexFile(CharReader& in, RecordSink& sink);
+ReadOutcome ReadMotorolaFile(CharReader& in, RecordSink& sink);
+ReadOutcome ReadAsciiHexFile(CharReader& in, RecordSink& sink);
 // The reader of a text format (1 to 7).
 ReadOutcome ReadTextRecords(uint32_t format, CharReader& in, RecordSink& sink);
 

@@ -228,22 +228,32 @@ void DumpBox::ShowPercent(int percent, const std::string&) { progress_->setValue
 
 void DumpBox::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
+void AsciiSearchProc(const EditorParts& parts, QWidget* owner) {
+  SearchDialog model(parts, SearchKind::Ascii);
+  SearchBox(model, owner).exec();
+}
+
+void BinarySearchProc(const EditorParts& parts, QWidget* owner) {
+  SearchDialog model(parts, SearchKind::Binary);
+  SearchBox(model, owner).exec();
+}
+
+void DumpToPrinterProc(const EditorParts& parts, QWidget* owner, QtDumpPrinter::Chooser chooser) {
+  DumpDialog model(parts, DumpTarget::Printer);
+  DumpBox(model, owner, {}, std::move(chooser)).exec();
+}
+
+void DumpToFileProc(const EditorParts& parts, QWidget* owner, DumpBox::PathAsker pathAsker) {
+  DumpDialog model(parts, DumpTarget::File);
+  DumpBox(model, owner, std::move(pathAsker)).exec();
+}
+
 bool RunEditorToolDialog(EditorDialog dialog, const EditorParts& parts, QWidget* owner, const EditorToolSeams& seams) {
   switch (dialog) {
-    case EditorDialog::AsciiSearch:
-    case EditorDialog::BinarySearch: {
-      SearchDialog model(parts, dialog == EditorDialog::AsciiSearch ? SearchKind::Ascii : SearchKind::Binary);
-      SearchBox box(model, owner);
-      box.exec();
-      return true;
-    }
-    case EditorDialog::DumpToPrinter:
-    case EditorDialog::DumpToFile: {
-      DumpDialog model(parts, dialog == EditorDialog::DumpToFile ? DumpTarget::File : DumpTarget::Printer);
-      DumpBox box(model, owner, seams.dumpPath, seams.printer);
-      box.exec();
-      return true;
-    }
+    case EditorDialog::AsciiSearch: AsciiSearchProc(parts, owner); return true;
+    case EditorDialog::BinarySearch: BinarySearchProc(parts, owner); return true;
+    case EditorDialog::DumpToPrinter: DumpToPrinterProc(parts, owner, seams.printer); return true;
+    case EditorDialog::DumpToFile: DumpToFileProc(parts, owner, seams.dumpPath); return true;
     default: return false;
   }
 }

@@ -4,9 +4,10 @@
 // "Dump To Printer" (START, END, the progress bar 1002); and the printer a
 // dump prints on (Qt PrintSupport).
 //
-// The editor's menu runs them through RunEditorToolDialog (its items
-// "&ASCII", "&Binary", "&1.To Printer", "&2.To File"), modal and owned by
-// the editor.
+// The editor's items "&ASCII", "&Binary", "&1.To Printer" and "&2.To File"
+// each have their procedure (AsciiSearchProc ... DumpToFileProc), which runs
+// the dialog modal and owned by the editor; the editor's menu reaches them
+// through RunEditorToolDialog.
 #pragma once
 
 #include <QDialog>
@@ -118,6 +119,13 @@ private:
   QProgressBar* progress_;
   WaitCursor waitCursor_;
 };
+
+// One item's dialog, modal over owner; each returns when it has closed.
+// chooser and pathAsker replace the print and file dialogs (tests).
+void AsciiSearchProc(const EditorParts& parts, QWidget* owner);
+void BinarySearchProc(const EditorParts& parts, QWidget* owner);
+void DumpToPrinterProc(const EditorParts& parts, QWidget* owner, QtDumpPrinter::Chooser chooser = {});
+void DumpToFileProc(const EditorParts& parts, QWidget* owner, DumpBox::PathAsker pathAsker = {});
 
 // The seams of the dialogs, for tests: the dump's file and print dialogs.
 struct EditorToolSeams {

@@ -139,7 +139,7 @@ void OpenTool(EditorDialog dialog, const EditorParts& parts, QWidget* editor) {
   RunEditorToolDialog(dialog, parts, editor);
 }
 
-void OpenFill(EditorDialog, const EditorParts& parts, QWidget* editor) {
+void FillBoxProc(EditorDialog, const EditorParts& parts, QWidget* editor) {
   FillDialog model(parts);
   FillBox(model, editor).exec();
 }
@@ -149,16 +149,24 @@ void OpenJump(EditorDialog, const EditorParts& parts, QWidget* editor) {
   ChangeAddress(model, editor).exec();
 }
 
-void OpenMove(EditorDialog, const EditorParts& parts, QWidget* editor) {
+void MoveBoxProc(EditorDialog, const EditorParts& parts, QWidget* editor) {
   MoveDialog model(parts);
   MoveBox(model, editor).exec();
 }
 
-void OpenSwap(EditorDialog dialog, const EditorParts& parts, QWidget* editor) {
-  const SwapCommand command = dialog == EditorDialog::NibbleSwap ? SwapCommand::NibbleSwap
-                              : dialog == EditorDialog::ByteSwap ? SwapCommand::ByteSwap
-                                                                 : SwapCommand::CalcSum;
-  SwapDialog model(parts, command);
+// The three commands on "SWAP_BOX".
+void ByteSwapProc(EditorDialog, const EditorParts& parts, QWidget* editor) {
+  SwapDialog model(parts, SwapCommand::ByteSwap);
+  SwapBox(model, editor).exec();
+}
+
+void NibbleSwapProc(EditorDialog, const EditorParts& parts, QWidget* editor) {
+  SwapDialog model(parts, SwapCommand::NibbleSwap);
+  SwapBox(model, editor).exec();
+}
+
+void CalcSumProc(EditorDialog, const EditorParts& parts, QWidget* editor) {
+  SwapDialog model(parts, SwapCommand::CalcSum);
   SwapBox(model, editor).exec();
 }
 
@@ -169,12 +177,12 @@ struct Route {
 
 // One entry per EditorDialog, in the enum's order.
 constexpr Route kRoutes[] = {
-    {EditorDialog::Fill, OpenFill},
+    {EditorDialog::Fill, FillBoxProc},
     {EditorDialog::Jump, OpenJump},
-    {EditorDialog::Move, OpenMove},
-    {EditorDialog::ByteSwap, OpenSwap},
-    {EditorDialog::NibbleSwap, OpenSwap},
-    {EditorDialog::CalcSum, OpenSwap},
+    {EditorDialog::Move, MoveBoxProc},
+    {EditorDialog::ByteSwap, ByteSwapProc},
+    {EditorDialog::NibbleSwap, NibbleSwapProc},
+    {EditorDialog::CalcSum, CalcSumProc},
     {EditorDialog::AsciiSearch, OpenTool},
     {EditorDialog::BinarySearch, OpenTool},
     {EditorDialog::DumpToPrinter, OpenTool},

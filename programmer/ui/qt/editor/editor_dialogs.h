@@ -5,7 +5,8 @@
 // 1002 the progress bar. OK closes only when the logic accepted.
 //
 // RunEditorDialog is the editor menu's one way in: one entry per
-// EditorDialog, each opening its dialog modal over the editor; the search
+// EditorDialog, each opening its dialog modal over the editor (FillBoxProc,
+// MoveBoxProc, ByteSwapProc, NibbleSwapProc, CalcSumProc ...); the search
 // and dump dialogs are buffer_tool_dialogs.h's.
 #pragma once
 

@@ -27,7 +27,7 @@ constexpr int kRetryMs = 20;
 // The client area: the labels, the header and the rows, the caret.
 class EditorCanvas final : public QWidget {
 public:
-  explicit EditorCanvas(EditorWnd& window) : QWidget(&window), window_(window) {
+  explicit EditorCanvas(EditorWndProc& window) : QWidget(&window), window_(window) {
     setObjectName("EditorClient");
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -37,14 +37,14 @@ public:
 protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override {
-    window_.model_->Resize(width(), height(), window_.charWidth_, window_.charHeight_);
+    window_.model_->Resize(width(), height(), window_.EditorCharWidth, window_.EditorCharHeight);
     window_.Changed();
   }
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
     const QPoint at = event->position().toPoint();
-    if (window_.model_->Click(at.x(), at.y(), window_.charWidth_, window_.charHeight_)) window_.Changed();
+    if (window_.model_->Click(at.x(), at.y(), window_.EditorCharWidth, window_.EditorCharHeight)) window_.Changed();
   }
   // The caret shows only while the window has the focus.
   void focusInEvent(QFocusEvent*) override { update(); }
@@ -53,7 +53,7 @@ protected:
   bool focusNextPrevChild(bool) override { return false; }
 
 private:
-  EditorWnd& window_;
+  EditorWndProc& window_;
 };
 
 void EditorCanvas::paintEvent(QPaintEvent*) {
@@ -63,8 +63,8 @@ void EditorCanvas::paintEvent(QPaintEvent*) {
     QMetaObject::invokeMethod(
         &window_, [w = &window_] { w->Changed(); }, Qt::QueuedConnection);
   const HexGrid& grid = window_.model_->Grid();
-  const int w = window_.charWidth_;
-  const int h = window_.charHeight_;
+  const int w = window_.EditorCharWidth;
+  const int h = window_.EditorCharHeight;
   QPainter p(this);
   p.fillRect(rect(), Qt::white);
   p.setPen(Qt::black);
@@ -115,8 +115,8 @@ void EditorCanvas::keyPressEvent(QKeyEvent* event) {
   if (changed) window_.Changed();
 }
 
-EditorWnd::EditorWnd(const EditorParts& parts, std::function<void(bool)> enableEditCommand, QWidget* owner,
-                     std::function<bool()> linkInUse)
+EditorWndProc::EditorWndProc(const EditorParts& parts, std::function<void(bool)> enableEditCommand, QWidget* owner,
+                             std::function<bool()> linkInUse)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                          Qt::WindowCloseButtonHint),
       parts_(parts),
@@ -127,8 +127,8 @@ EditorWnd::EditorWnd(const EditorParts& parts, std::function<void(bool)> enableE
   setAttribute(Qt::WA_DeleteOnClose);
 
   const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
-  charHeight_ = std::max(1, metrics.height());
+  EditorCharWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
+  EditorCharHeight = std::max(1, metrics.height());
 
   model_ = std::make_unique<BufferEditor>(parts_, static_cast<EditorHost&>(*this));
 
@@ -160,8 +160,8 @@ EditorWnd::EditorWnd(const EditorParts& parts, std::function<void(bool)> enableE
   horizontal_->setObjectName("EditorHScroll");
   vertical_->setFocusPolicy(Qt::NoFocus);
   horizontal_->setFocusPolicy(Qt::NoFocus);
-  connect(vertical_, &QScrollBar::actionTriggered, this, &EditorWnd::VerticalAction);
-  connect(horizontal_, &QScrollBar::actionTriggered, this, &EditorWnd::HorizontalAction);
+  connect(vertical_, &QScrollBar::actionTriggered, this, &EditorWndProc::VerticalAction);
+  connect(horizontal_, &QScrollBar::actionTriggered, this, &EditorWndProc::HorizontalAction);
 
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -173,21 +173,21 @@ EditorWnd::EditorWnd(const EditorParts& parts, std::function<void(bool)> enableE
   SyncBars();
 }
 
-EditorWnd::~EditorWnd() = default;
+EditorWndProc::~EditorWndProc() = default;
 
-QWidget* EditorWnd::Canvas() const { return canvas_; }
+QWidget* EditorWndProc::Canvas() const { return canvas_; }
 
-QAction* EditorWnd::MenuAction(int id) const {
+QAction* EditorWndProc::MenuAction(int id) const {
   const auto it = actions_.find(id);
   return it == actions_.end() ? nullptr : it->second;
 }
 
-void EditorWnd::RepaintBuffer() {
+void EditorWndProc::RepaintBuffer() {
   model_->Refresh();
   Changed();
 }
 
-void EditorWnd::closeEvent(QCloseEvent* event) {
+void EditorWndProc::closeEvent(QCloseEvent* event) {
   // Not while one of the editor's exchanges runs: it returns to this window.
   if (model_->Busy()) {
     event->ignore();
@@ -197,29 +197,29 @@ void EditorWnd::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void EditorWnd::EnableEditCommand(bool enabled) {
+void EditorWndProc::EnableEditCommand(bool enabled) {
   if (enableEditCommand_) enableEditCommand_(enabled);
 }
 
-void EditorWnd::RunDialog(EditorDialog dialog) { RunEditorDialog(dialog, parts_, this); }
+void EditorWndProc::RunDialog(EditorDialog dialog) { RunEditorDialog(dialog, parts_, this); }
 
-void EditorWnd::DestroyWindow() { close(); }
+void EditorWndProc::DestroyWindow() { close(); }
 
-void EditorWnd::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
+void EditorWndProc::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
-void EditorWnd::Changed() {
+void EditorWndProc::Changed() {
   SyncBars();
   if (model_->Pending()) QueueServe(0);
   canvas_->update();
 }
 
-void EditorWnd::QueueServe(int ms) {
+void EditorWndProc::QueueServe(int ms) {
   if (serveQueued_) return;
   serveQueued_ = true;
-  QTimer::singleShot(ms, this, &EditorWnd::Serve);
+  QTimer::singleShot(ms, this, &EditorWndProc::Serve);
 }
 
-void EditorWnd::Serve() {
+void EditorWndProc::Serve() {
   serveQueued_ = false;
   if (model_->Busy() || (linkInUse_ && linkInUse_())) {
     // Another exchange runs and lets the windows run meanwhile.
@@ -232,7 +232,7 @@ void EditorWnd::Serve() {
   canvas_->update();
 }
 
-void EditorWnd::SyncBars() {
+void EditorWndProc::SyncBars() {
   const GridBars bars = model_->Grid().Bars();
   syncing_ = true;
   vertical_->setRange(0, bars.verticalMax);
@@ -244,7 +244,7 @@ void EditorWnd::SyncBars() {
   syncing_ = false;
 }
 
-void EditorWnd::VerticalAction(int action) {
+void EditorWndProc::VerticalAction(int action) {
   if (syncing_) return;
   const int thumb = vertical_->sliderPosition();
   bool changed = false;
@@ -263,7 +263,7 @@ void EditorWnd::VerticalAction(int action) {
   if (changed) Changed();
 }
 
-void EditorWnd::HorizontalAction(int action) {
+void EditorWndProc::HorizontalAction(int action) {
   if (syncing_) return;
   const int thumb = horizontal_->sliderPosition();
   bool changed = false;
@@ -279,9 +279,9 @@ void EditorWnd::HorizontalAction(int action) {
   if (changed) Changed();
 }
 
-EditorWnd* OpenEditorWindow(const EditorParts& parts, QWidget* owner, std::function<void(bool)> enableEditCommand,
-                            std::function<bool()> linkInUse) {
-  auto* editor = new EditorWnd(parts, std::move(enableEditCommand), owner, std::move(linkInUse));
+EditorWndProc* OpenEditorWindow(const EditorParts& parts, QWidget* owner, std::function<void(bool)> enableEditCommand,
+                                std::function<bool()> linkInUse) {
+  auto* editor = new EditorWndProc(parts, std::move(enableEditCommand), owner, std::move(linkInUse));
   QRect area = owner ? owner->rect() : QRect(0, 0, 800, 600);
   QWidget* client = owner;
   if (auto* main = qobject_cast<QMainWindow*>(owner); main && main->centralWidget()) {

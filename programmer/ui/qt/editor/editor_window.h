@@ -36,13 +36,13 @@ namespace zolvek {
 
 class EditorCanvas;
 
-class EditorWnd final : public QWidget, private EditorHost {
+class EditorWndProc final : public QWidget, private EditorHost {
   Q_OBJECT
 
 public:
-  EditorWnd(const EditorParts& parts, std::function<void(bool)> enableEditCommand, QWidget* owner,
-            std::function<bool()> linkInUse = {});
-  ~EditorWnd() override;
+  EditorWndProc(const EditorParts& parts, std::function<void(bool)> enableEditCommand, QWidget* owner,
+                std::function<bool()> linkInUse = {});
+  ~EditorWndProc() override;
 
   BufferEditor& Model() { return *model_; }
   QWidget* Canvas() const;
@@ -50,8 +50,8 @@ public:
   QScrollBar* HorizontalBar() const { return horizontal_; }
   QMenuBar* Menu() const { return menu_; }
   QAction* MenuAction(int id) const;
-  int CharWidth() const { return charWidth_; }
-  int CharHeight() const { return charHeight_; }
+  int CharWidth() const { return EditorCharWidth; }
+  int CharHeight() const { return EditorCharHeight; }
 
   // The buffer changed elsewhere (a file was loaded): the shown rows are
   // read again and repainted.
@@ -87,8 +87,9 @@ private:
   QScrollBar* horizontal_ = nullptr;
   QMenuBar* menu_ = nullptr;
   std::map<int, QAction*> actions_;
-  int charWidth_ = 8;
-  int charHeight_ = 16;
+  // The fixed-pitch font's character width and height, taken at creation.
+  int EditorCharWidth = 8;
+  int EditorCharHeight = 16;
   bool serveQueued_ = false;
   bool syncing_ = false;
   WaitCursor waitCursor_;
@@ -97,7 +98,7 @@ private:
 // "&Edit Programmer Buffer": the editor over the owner's client area (the
 // central widget of a main window), shown and active. enableEditCommand(false)
 // comes at once, (true) when the window is destroyed.
-EditorWnd* OpenEditorWindow(const EditorParts& parts, QWidget* owner, std::function<void(bool)> enableEditCommand,
-                            std::function<bool()> linkInUse = {});
+EditorWndProc* OpenEditorWindow(const EditorParts& parts, QWidget* owner, std::function<void(bool)> enableEditCommand,
+                                std::function<bool()> linkInUse = {});
 
 }  // namespace zolvek

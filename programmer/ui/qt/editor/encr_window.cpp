@@ -173,7 +173,7 @@ bool EncrGridView::focusNextPrevChild(bool) { return false; }
 
 // --- the window ---
 
-EncrWindow::EncrWindow(const EncrTableParts& parts, MainWnd* main, QWidget* owner)
+EncrWndProc::EncrWndProc(const EncrTableParts& parts, MainWnd* main, QWidget* owner)
     : QWidget(owner, Qt::Window), main_(main) {
   setObjectName(EncrTable::kClass);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -213,25 +213,25 @@ EncrWindow::EncrWindow(const EncrTableParts& parts, MainWnd* main, QWidget* owne
 
 // The table's own destruction steps ran in closeEvent; a window deleted with
 // its owner (the program ending) touches the main window no more.
-EncrWindow::~EncrWindow() = default;
+EncrWndProc::~EncrWndProc() = default;
 
-QAction* EncrWindow::MenuAction(int id) const {
+QAction* EncrWndProc::MenuAction(int id) const {
   const auto it = actions_.find(id);
   return it == actions_.end() ? nullptr : it->second;
 }
 
-void EncrWindow::closeEvent(QCloseEvent* event) {
+void EncrWndProc::closeEvent(QCloseEvent* event) {
   table_->Destroyed();
   event->accept();
 }
 
-void EncrWindow::EnableEncryptionCommand(bool enabled) {
+void EncrWndProc::EnableEncryptionCommand(bool enabled) {
   if (!main_) return;
   if (QAction* item = main_->MenuAction(kEncryptionCommand)) item->setEnabled(enabled);
   if (QAction* button = main_->ButtonAction(kEncryptionCommand)) button->setEnabled(enabled);
 }
 
-void EncrWindow::EnableMainWindow(bool enabled) {
+void EncrWndProc::EnableMainWindow(bool enabled) {
   if (!enabled) {
     setWindowModality(Qt::ApplicationModal);
     return;
@@ -242,23 +242,23 @@ void EncrWindow::EnableMainWindow(bool enabled) {
   }
 }
 
-void EncrWindow::EnableProgramItem(bool enabled) {
+void EncrWndProc::EnableProgramItem(bool enabled) {
   programEnabled_ = enabled;
   if (QAction* program = MenuAction(encr_cmd::Program)) program->setEnabled(enabled);
 }
 
-void EncrWindow::MoveWindow(const WindowRect& rect) { setGeometry(rect.x, rect.y, rect.width, rect.height); }
+void EncrWndProc::MoveWindow(const WindowRect& rect) { setGeometry(rect.x, rect.y, rect.width, rect.height); }
 
-WindowRect EncrWindow::CurrentRect() const {
+WindowRect EncrWndProc::CurrentRect() const {
   const QRect g = geometry();
   return {g.x(), g.y(), g.width(), g.height()};
 }
 
-void EncrWindow::DestroyWindow() { close(); }
+void EncrWndProc::DestroyWindow() { close(); }
 
-void EncrWindow::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
+void EncrWndProc::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
-std::optional<std::string> EncrWindow::Ask(bool save) {
+std::optional<std::string> EncrWndProc::Ask(bool save) {
   if (asker_) return asker_(save);
   QFileDialog dialog(this, save ? "Save File" : "Load File");
   dialog.setObjectName(save ? "SaveFileDialog" : "LoadFileDialog");
@@ -280,7 +280,7 @@ std::optional<std::string> EncrWindow::Ask(bool save) {
 bool RunEncrWindow(const EncrTableParts& parts, MainWnd& main) {
   if (!EncrTable::CanOpen(parts.ops)) return false;
   QPointer<MainWnd> owner(&main);
-  QPointer<EncrWindow> window = new EncrWindow(parts, &main, &main);
+  QPointer<EncrWndProc> window = new EncrWndProc(parts, &main, &main);
   main.SetEncrWindow(window);
   QEventLoop loop;
   QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);

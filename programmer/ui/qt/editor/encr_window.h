@@ -60,14 +60,14 @@ private:
   int ascent_ = 12;
 };
 
-class EncrWindow final : public QWidget, private EncrTableHost {
+class EncrWndProc final : public QWidget, private EncrTableHost {
   Q_OBJECT
 
 public:
   // main: the main window, whose "e&Ncryption" command and input the table
   // turns off while it lives (null: none, for tests).
-  EncrWindow(const EncrTableParts& parts, MainWnd* main, QWidget* owner);
-  ~EncrWindow() override;
+  EncrWndProc(const EncrTableParts& parts, MainWnd* main, QWidget* owner);
+  ~EncrWndProc() override;
 
   EncrTable& Table() { return *table_; }
   EncrGridView* Grid() const { return grid_; }

@@ -36,12 +36,12 @@ std::optional<std::string> QtBufferFileHost::Ask(bool save) {
 std::optional<std::string> QtBufferFileHost::AskLoadPath() { return Ask(false); }
 std::optional<std::string> QtBufferFileHost::AskSavePath() { return Ask(true); }
 
-void QtBufferFileHost::RunFormatBox(LoadFileFormatBox& box) {
+void QtBufferFileHost::LoadFileFormatBoxProc(LoadFileFormatBox& box) {
   FileFormatDialog dialog(box, owner_);
   dialog.exec();
 }
 
-void QtBufferFileHost::RunSaveAsBox(SaveAsBox& box) {
+void QtBufferFileHost::SaveAsBoxProc(SaveAsBox& box) {
   SaveAsDialog dialog(box, owner_);
   dialog.exec();
 }

@@ -26,8 +26,8 @@ public:
 
   std::optional<std::string> AskLoadPath() override;
   std::optional<std::string> AskSavePath() override;
-  void RunFormatBox(LoadFileFormatBox& box) override;
-  void RunSaveAsBox(SaveAsBox& box) override;
+  void LoadFileFormatBoxProc(LoadFileFormatBox& box) override;
+  void SaveAsBoxProc(SaveAsBox& box) override;
   void RepaintEditor() override;
   // The title "<program file>--<file name>".
   void ShowDataFile(const std::string& fileName) override;

@@ -171,7 +171,7 @@ bool OpenMfrTypeBox(DialogContext& c, Dialog) {
 
 bool OpenEditStruct(DialogContext& c, Dialog) {
   SetUpHost host(c);
-  return RunRangeDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
+  return EditStructProc(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
 }
 
 // What the configuration dialogs need of the main window.
@@ -201,20 +201,20 @@ bool OpenVoltageBox(DialogContext& c, Dialog) {
 // a file was loaded, while it lives.
 bool OpenEditor(DialogContext& c, Dialog) {
   MainWnd& main = c.main;
-  if (auto* open = main.findChild<EditorWnd*>(QString(), Qt::FindDirectChildrenOnly)) {
+  if (auto* open = main.findChild<EditorWndProc*>(QString(), Qt::FindDirectChildrenOnly)) {
     open->activateWindow();
     return true;
   }
   Shell& s = c.shell;
   const EditorParts parts{s.Ops(), s.Link(), s.Transfers(), s.Buffers(), s.Prog(), s.State().Editor};
-  EditorWnd* editor = OpenEditorWindow(parts, &main, [&main](bool enabled) {
+  EditorWndProc* editor = OpenEditorWindow(parts, &main, [&main](bool enabled) {
     if (QAction* item = main.MenuAction(kEditBufferCommand)) item->setEnabled(enabled);
     if (!enabled) return;
     main.SetEditorWindow(nullptr);
     main.FileHost().SetEditorRepaint({});
   }, [&s] { return s.Hook().Pumping() || s.Ops().OperationBusy != 0; });
   main.SetEditorWindow(editor);
-  main.FileHost().SetEditorRepaint([weak = QPointer<EditorWnd>(editor)] {
+  main.FileHost().SetEditorRepaint([weak = QPointer<EditorWndProc>(editor)] {
     if (weak) weak->RepaintBuffer();
   });
   return true;

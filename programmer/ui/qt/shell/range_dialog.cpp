@@ -60,7 +60,7 @@ void EditStruct::accept() {
   if (model_.Ok(typed)) QDialog::accept();
 }
 
-bool RunRangeDialog(OpsState& ops, Commands& commands, RangeDialogHost& host, QWidget* parent) {
+bool EditStructProc(OpsState& ops, Commands& commands, RangeDialogHost& host, QWidget* parent) {
   RangeDialog model(ops, commands, host);
   EditStruct box(model, parent, host.StatusPanelTopLeft());
   return box.exec() == QDialog::Accepted;

@@ -38,6 +38,6 @@ private:
 
 // The "&Modify Programmer Buffer Mapping" command: the dialog, modal over
 // parent. True when it was accepted and the new ranges are in force.
-bool RunRangeDialog(OpsState& ops, Commands& commands, RangeDialogHost& host, QWidget* parent);
+bool EditStructProc(OpsState& ops, Commands& commands, RangeDialogHost& host, QWidget* parent);
 
 }  // namespace zolvek

@@ -115,7 +115,7 @@ TEST_F(DumpToFileTest, WritesWholeLinesFromTheRoundedStartByteForByte) {
     const std::string text = rig_.ReadFile(*view_.path);
     EXPECT_EQ(text.size(), c.lines * 75u) << c.start;
     EXPECT_EQ(text, Expected(c.first, c.lines)) << c.start;
-    EXPECT_EQ(rig_.ops_.EditorRanges.Start(EditorRangeDialog::Print), c.first);
+    EXPECT_EQ(rig_.ops_.EditorRanges.DumpStart, c.first);
     const auto shown = rig_.Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Dump to File OK");
@@ -162,7 +162,7 @@ TEST_F(DumpToFileTest, AFileThatCannotBeWrittenIsSaidAndTheDialogStays) {
 }
 
 TEST_F(DumpToFileTest, RangeChecksAndCancel) {
-  rig_.Range(EditorRangeDialog::Print, 0x40, 0x80);
+  rig_.DumpRange(0x40, 0x80);
   DumpDialog dialog(rig_.Parts(), DumpTarget::File);
   EXPECT_STREQ(dialog.Title(), "Dump To File");
   EXPECT_EQ(dialog.Opening().start, "00000040");
@@ -170,8 +170,8 @@ TEST_F(DumpToFileTest, RangeChecksAndCancel) {
 
   EXPECT_FALSE(Ok("100000", "0"));
   EXPECT_FALSE(Ok("123", "11F"));  // below the rounded start 0x120
-  EXPECT_EQ(rig_.ops_.EditorRanges.Start(EditorRangeDialog::Print), 0x120u);
-  EXPECT_EQ(rig_.ops_.EditorRanges.End(EditorRangeDialog::Print), 0x80u);
+  EXPECT_EQ(rig_.ops_.EditorRanges.DumpStart, 0x120u);
+  EXPECT_EQ(rig_.ops_.EditorRanges.DumpEnd, 0x80u);
   EXPECT_FALSE(Ok("0", "100000"));
   EXPECT_EQ(rig_.Messages(), (std::vector<std::string>{kStartInputError, kEndInputError, kEndInputError}));
   EXPECT_EQ(rig_.Shown()[0].caption, "SEARCH");

@@ -186,14 +186,14 @@ protected:
     SearchDialog dialog(rig_.Parts(), kind);
     return dialog.Ok({start, end, data}, view_);
   }
-  uint32_t Start() const { return rig_.ops_.EditorRanges.Start(EditorRangeDialog::AsciiSearch); }
-  uint32_t End() const { return rig_.ops_.EditorRanges.End(EditorRangeDialog::AsciiSearch); }
+  uint32_t Start() const { return rig_.ops_.EditorRanges.SearchStart; }
+  uint32_t End() const { return rig_.ops_.EditorRanges.SearchEnd; }
   EditorToolRig rig_;
   HitView view_;
 };
 
 TEST_F(SearchDialogTest, OpensWithTheRememberedRangeTextAndHits) {
-  rig_.Range(EditorRangeDialog::AsciiSearch, 0x1234, 0xABCDE);
+  rig_.SearchRange(0x1234, 0xABCDE);
   SearchDialog ascii(rig_.Parts(), SearchKind::Ascii);
   EXPECT_STREQ(ascii.Template(), "ASEARCH_BOX");
   EXPECT_STREQ(ascii.Title(), "Search ASCII Data");
@@ -244,8 +244,7 @@ TEST_F(SearchDialogTest, ChecksInOrderWithTheirMessages) {
       {"binary: end past the buffer", SearchKind::Binary, "0", "100000", "12", kEndInputError, 0x0, 0x20, "12"},
   };
   for (const Case& c : cases) {
-    rig_.Range(EditorRangeDialog::AsciiSearch, 0x10, 0x20);
-    rig_.Range(EditorRangeDialog::HexSearch, 0x10, 0x20);
+    rig_.SearchRange(0x10, 0x20);
     rig_.editor_.Search.SearchText = "000000";
     rig_.host_.recorded.Clear();
     EXPECT_FALSE(Ok(c.kind, c.start, c.end, c.data)) << c.what;
@@ -257,11 +256,11 @@ TEST_F(SearchDialogTest, ChecksInOrderWithTheirMessages) {
     EXPECT_EQ(Start(), c.startAfter) << c.what;
     EXPECT_EQ(End(), c.endAfter) << c.what;
     // Both searches share the range.
-    EXPECT_EQ(rig_.ops_.EditorRanges.Start(EditorRangeDialog::HexSearch), c.startAfter) << c.what;
+    EXPECT_EQ(rig_.ops_.EditorRanges.SearchStart, c.startAfter) << c.what;
     EXPECT_EQ(rig_.editor_.Search.SearchText, c.textAfter) << c.what;
   }
   // An empty address field stands for the remembered address.
-  rig_.Range(EditorRangeDialog::AsciiSearch, 0x10, 0x20);
+  rig_.SearchRange(0x10, 0x20);
   EXPECT_FALSE(Ok(SearchKind::Ascii, "", "", "zz"));
   EXPECT_EQ(Start(), 0x10u);
   EXPECT_EQ(End(), 0x20u);

@@ -36,17 +36,16 @@ protected:
   bool Swap(SwapCommand c, const std::string& s, const std::string& e) {
     return SwapDialog(rig_.Parts(), c).Ok({s, e}, rig_.host_);
   }
-  uint32_t Start(EditorRangeDialog d) const { return rig_.ops_.EditorRanges.Start(d); }
-  uint32_t End(EditorRangeDialog d) const { return rig_.ops_.EditorRanges.End(d); }
+  const EditorRangeDefaults& Ranges() const { return rig_.ops_.EditorRanges; }
   platform::Message LastBox() const { return rig_.shown_.Shown().back(); }
   EditorRig rig_;
 };
 
 TEST_F(RangeDialogsTest, OpenWithTheirRememberedValues) {
   EditorRangeDefaults& r = rig_.ops_.EditorRanges;
-  r.start.fill(0x1F000);
-  r.end.fill(0x1F3FF);
-  r.moveDest = 0x2000;
+  r.FillStart = r.JumpStart = r.MoveStart = r.SwapStart = r.SumStart = r.SearchStart = r.DumpStart = 0x1F000;
+  r.FillEnd = r.MoveEnd = r.SwapEnd = r.SumEnd = r.SearchEnd = r.DumpEnd = 0x1F3FF;
+  r.MoveDest = 0x2000;
   rig_.editor_.FillValue = 0x1207;
   EXPECT_EQ(FillDialog(rig_.Parts()).Opening().start, "0001F000");
   EXPECT_EQ(FillDialog(rig_.Parts()).Opening().end, "0001F3FF");
@@ -83,8 +82,8 @@ TEST_F(RangeDialogsTest, FillChecksItsFieldsInOrder) {
       EXPECT_EQ(LastBox().caption, "FILL") << c.what;
       EXPECT_EQ(LastBox().icon, platform::Icon::Error) << c.what;
     }
-    EXPECT_EQ(Start(EditorRangeDialog::Fill), c.rememberedStart) << c.what;
-    EXPECT_EQ(End(EditorRangeDialog::Fill), c.rememberedEnd) << c.what;
+    EXPECT_EQ(Ranges().FillStart, c.rememberedStart) << c.what;
+    EXPECT_EQ(Ranges().FillEnd, c.rememberedEnd) << c.what;
   }
   EXPECT_EQ(Pc()[0xFF], 0x00);
   EXPECT_EQ(Pc()[0x100], 0xA5);
@@ -106,7 +105,7 @@ TEST_F(RangeDialogsTest, JumpTakesAnyAddressOfTheBuffer) {
   EXPECT_EQ(LastBox().text, kStartInputError);
   EXPECT_EQ(LastBox().caption, "JUMP ADDRESS");
   EXPECT_TRUE(JumpDialog(rig_.Parts()).Ok(""));  // the remembered one
-  EXPECT_EQ(Start(EditorRangeDialog::Jump), 0xFFFFFu);
+  EXPECT_EQ(Ranges().JumpStart, 0xFFFFFu);
 }
 
 TEST_F(RangeDialogsTest, MoveCopiesAsThroughASeparateBuffer) {
@@ -123,7 +122,7 @@ TEST_F(RangeDialogsTest, MoveCopiesAsThroughASeparateBuffer) {
   EXPECT_EQ(LastBox().icon, platform::Icon::Question);
   EXPECT_EQ(LastBox().caption, "MOVE");
   EXPECT_TRUE(Move("0", "F", "FFFF0"));
-  EXPECT_EQ(rig_.ops_.EditorRanges.moveDest, 0xFFFF0u);
+  EXPECT_EQ(Ranges().MoveDest, 0xFFFF0u);
 }
 
 TEST_F(RangeDialogsTest, SwapsOnPcMemory) {
@@ -142,7 +141,7 @@ TEST_F(RangeDialogsTest, SwapsOnPcMemory) {
   ASSERT_TRUE(Swap(SwapCommand::NibbleSwap, "5", "5"));
   EXPECT_EQ(Pc()[5], 0xF0);
   // Both swaps share one range, with their own messages.
-  EXPECT_EQ(Start(EditorRangeDialog::ByteSwap), 5u);
+  EXPECT_EQ(Ranges().SwapStart, 5u);
   EXPECT_EQ(SwapDialog(rig_.Parts(), SwapCommand::ByteSwap).Opening().start, "00000005");
   EXPECT_FALSE(Swap(SwapCommand::ByteSwap, "100000", ""));
   EXPECT_EQ(LastBox().text, kStartError);

@@ -76,9 +76,13 @@ public:
     std::vector<uint8_t>& held = InternalBuffer();
     std::copy(bytes.begin(), bytes.end(), held.begin() + address);
   }
-  void Range(EditorRangeDialog d, uint32_t start, uint32_t end) {
-    ops_.EditorRanges.start[static_cast<std::size_t>(d)] = start;
-    ops_.EditorRanges.end[static_cast<std::size_t>(d)] = end;
+  void SearchRange(uint32_t start, uint32_t end) {
+    ops_.EditorRanges.SearchStart = start;
+    ops_.EditorRanges.SearchEnd = end;
+  }
+  void DumpRange(uint32_t start, uint32_t end) {
+    ops_.EditorRanges.DumpStart = start;
+    ops_.EditorRanges.DumpEnd = end;
   }
   std::vector<std::string> Messages() const { return host_.recorded.Texts(); }
   std::vector<platform::Message> Shown() const { return host_.recorded.Shown(); }

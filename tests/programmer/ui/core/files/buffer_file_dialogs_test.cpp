@@ -165,7 +165,7 @@ class ScriptedHost final : public BufferFileHost {
 public:
   std::optional<std::string> AskLoadPath() override { return loadPath; }
   std::optional<std::string> AskSavePath() override { return savePath; }
-  void RunFormatBox(LoadFileFormatBox& box) override {
+  void LoadFileFormatBoxProc(LoadFileFormatBox& box) override {
     ++boxes;
     if (!pressOk) return;
     auto f = box.Initial();
@@ -173,7 +173,7 @@ public:
     f.fill = kFill00;
     box.Ok(f);
   }
-  void RunSaveAsBox(SaveAsBox& box) override {
+  void SaveAsBoxProc(SaveAsBox& box) override {
     ++boxes;
     if (pressOk) box.Ok(box.Initial());
   }

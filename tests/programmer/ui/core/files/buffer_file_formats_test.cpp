@@ -200,9 +200,9 @@ TEST(CharReaderTest, EndsCleanlyAtAChunkBoundaryAndReportsReadErrors) {
   text.back() = '\n';
   CharReader in = CharReader::Over(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   std::size_t n = 0;
-  while (in.Next() >= 0) ++n;
+  while (in.ReadFileByte() >= 0) ++n;
   EXPECT_EQ(n, text.size());
-  EXPECT_EQ(in.Next(), -1);
+  EXPECT_EQ(in.ReadFileByte(), -1);
   EXPECT_FALSE(in.Failed());
   EXPECT_EQ(in.Line(), 2u);
 
@@ -215,7 +215,7 @@ TEST(CharReaderTest, EndsCleanlyAtAChunkBoundaryAndReportsReadErrors) {
     return -1;
   });
   n = 0;
-  while (failing.Next() >= 0) ++n;
+  while (failing.ReadFileByte() >= 0) ++n;
   EXPECT_EQ(n, CharReader::kChunk);
   EXPECT_TRUE(failing.Failed());
 }

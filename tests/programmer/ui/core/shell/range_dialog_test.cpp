@@ -104,8 +104,8 @@ TEST_P(RangeDialogTest, AnAcceptedZoneGoesToThePanelTheEditorAndTheProgrammer) {
   EXPECT_EQ(host.fields.at(PanelField::DeviceEnd), "00000BFF");
   EXPECT_EQ(host.fields.at(PanelField::BufferStart), "0001F000");
   EXPECT_EQ(host.fields.at(PanelField::BufferEnd), "0001F3FF");
-  EXPECT_EQ(rig_.ops_.EditorRanges.Start(EditorRangeDialog::Fill), 0x1F000u);
-  EXPECT_EQ(rig_.ops_.EditorRanges.End(EditorRangeDialog::HexSearch), 0x1F3FFu);
+  EXPECT_EQ(rig_.ops_.EditorRanges.FillStart, 0x1F000u);
+  EXPECT_EQ(rig_.ops_.EditorRanges.SearchEnd, 0x1F3FFu);
   // The checksum of the new zone, with the hourglass around it.
   EXPECT_EQ(host.fields.at(PanelField::BufferChecksum), "0433");  // 0x34 + 0x3FF
   const auto& e = host.events;

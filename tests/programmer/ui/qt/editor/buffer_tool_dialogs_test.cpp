@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(ToolDialogs, SearchBoxShowsTheRememberedSearchAndListsHits) {
-  rig_.Range(EditorRangeDialog::AsciiSearch, 0x100, 0x1FF);
+  rig_.SearchRange(0x100, 0x1FF);
   rig_.editor_.Search.SearchText = "12ab";
   rig_.editor_.Search.SearchHits = {0x120, 0x1F0};
   SearchDialog model(rig_.Parts(), SearchKind::Binary);
@@ -148,7 +148,7 @@ TEST_F(ToolDialogs, AddressFieldsShowUpperCase) {
 TEST_F(ToolDialogs, DumpBoxWritesTheFileAndDrawsItsProgress) {
   rig_.UseInternalBuffer();
   rig_.Put(0, {'Z', 'o', 'l'});
-  rig_.Range(EditorRangeDialog::Print, 0, 0x3F);
+  rig_.DumpRange(0, 0x3F);
   const std::string path = (rig_.folder_ / "dump.txt").string();
   DumpDialog model(rig_.Parts(), DumpTarget::File);
   DumpBox box(model, nullptr, [&] { return std::optional<std::string>(path); });
@@ -196,7 +196,7 @@ TEST_F(ToolDialogs, ADumpPrintsToAPdfFileOfPages) {
   // Through the dialog, as the editor opens it.
   QFile::remove(pdf);
   rig_.host_.recorded.Clear();
-  rig_.Range(EditorRangeDialog::Print, 0, 0xF);
+  rig_.DumpRange(0, 0xF);
   EditorToolSeams seams;
   seams.printer = toPdf;
   OnNextModal([](QWidget* modal) {
@@ -250,10 +250,10 @@ TEST(ToolDialogsInEditor, TheEditorsSearchShowsTheChosenHit) {
     const uint8_t pattern[] = {0xDE, 0xAD, 0xBE, 0xEF};
     std::copy(std::begin(pattern), std::end(pattern), e.InternalBuffer().begin() + 0x7FFE);
   });
-  r.rig_.ops_.EditorRanges.start[static_cast<std::size_t>(EditorRangeDialog::AsciiSearch)] = 0;
-  r.rig_.ops_.EditorRanges.end[static_cast<std::size_t>(EditorRangeDialog::AsciiSearch)] = 0xFFFF;
+  r.rig_.ops_.EditorRanges.SearchStart = 0;
+  r.rig_.ops_.EditorRanges.SearchEnd = 0xFFFF;
   w.MenuAction(cmd::Edit)->trigger();
-  auto* editor = w.findChild<EditorWnd*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* editor = w.findChild<EditorWndProc*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(editor, nullptr);
   for (int i = 0; i < 100 && editor->Model().Pending(); ++i) QTest::qWait(2);
 

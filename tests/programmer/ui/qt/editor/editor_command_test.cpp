@@ -19,9 +19,9 @@
 namespace zolvek::testing {
 namespace {
 
-EditorWnd* TheEditor(MainWnd& w) { return w.findChild<EditorWnd*>(QString(), Qt::FindDirectChildrenOnly); }
+EditorWndProc* TheEditor(MainWnd& w) { return w.findChild<EditorWndProc*>(QString(), Qt::FindDirectChildrenOnly); }
 
-void Settle(EditorWnd* editor) {
+void Settle(EditorWndProc* editor) {
   for (int i = 0; i < 100 && editor->Model().Pending(); ++i) QTest::qWait(2);
   QApplication::processEvents();
 }
@@ -41,7 +41,7 @@ TEST(EditorCommand, OpensOneEditorOverTheProgrammersBuffer) {
   ASSERT_TRUE(r.rig_.ops_.BufferKind.IsInternal());
 
   w.MenuAction(cmd::Edit)->trigger();
-  EditorWnd* editor = TheEditor(w);
+  EditorWndProc* editor = TheEditor(w);
   ASSERT_NE(editor, nullptr);
   Settle(editor);
   EXPECT_FALSE(w.MenuAction(cmd::Edit)->isEnabled());
@@ -49,7 +49,7 @@ TEST(EditorCommand, OpensOneEditorOverTheProgrammersBuffer) {
   EXPECT_EQ(editor->Model().Grid().Shown(1).substr(0, 24), "10 11 12 13 14 15 16 17-");
   // One editor at most.
   w.MenuAction(cmd::Edit)->trigger();
-  EXPECT_EQ(w.findChildren<EditorWnd*>().size(), 1);
+  EXPECT_EQ(w.findChildren<EditorWndProc*>().size(), 1);
 
   // While it is active the main window's accelerators are off; typing
   // writes through.
@@ -74,7 +74,7 @@ TEST(EditorCommand, ALoadedFileShowsInTheOpenEditor) {
   MainWnd& w = r.Start();
   w.show();
   w.MenuAction(cmd::Edit)->trigger();
-  EditorWnd* editor = TheEditor(w);
+  EditorWndProc* editor = TheEditor(w);
   ASSERT_NE(editor, nullptr);
   Settle(editor);
   const std::string path =

@@ -102,7 +102,7 @@ protected:
 
   EditorRig rig_;
   QWidget owner_;
-  QPointer<EditorWnd> editor_;
+  QPointer<EditorWndProc> editor_;
   std::vector<bool> enables_;
   bool linkInUse_ = false;
 };

@@ -23,14 +23,14 @@ class EncrWindowTest : public ::testing::Test {
 protected:
   EncrWindowTest() : rig_(kLinkCom) { App(); }
   // The window alone, without a main window.
-  EncrWindow* Open() {
-    auto* window = new EncrWindow(rig_.TableParts(), nullptr, nullptr);
+  EncrWndProc* Open() {
+    auto* window = new EncrWndProc(rig_.TableParts(), nullptr, nullptr);
     window->show();
     QApplication::processEvents();
     return window;
   }
   // Closes the window and lets Qt delete it.
-  static void Close(QPointer<EncrWindow> window) {
+  static void Close(QPointer<EncrWndProc> window) {
     if (!window) return;
     window->close();
     QApplication::processEvents();
@@ -45,7 +45,7 @@ TEST_F(EncrWindowTest, ShowsTheTableUnderItsMenu) {
   Bytes table(0x800);
   for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i);
   rig_.Hold(table);
-  QPointer<EncrWindow> w = Open();
+  QPointer<EncrWndProc> w = Open();
   EXPECT_EQ(w->objectName(), "EncrWClass");
   EXPECT_EQ(w->windowTitle(), "EEPROM");
   EXPECT_EQ(w->Menu()->objectName(), "EncrMenu");
@@ -67,7 +67,7 @@ TEST_F(EncrWindowTest, ShowsTheTableUnderItsMenu) {
 
 TEST_F(EncrWindowTest, KeysMouseAndBarsMoveTheCaretAndTheRows) {
   rig_.Select(TableDevice(0x800, 0x10));
-  QPointer<EncrWindow> w = Open();
+  QPointer<EncrWndProc> w = Open();
   rig_.prog_->Log().Clear();
   EncrGridView* view = w->Grid();
   const GridView& v = w->Table().Grid().View();
@@ -119,7 +119,7 @@ TEST_F(EncrWindowTest, KeysMouseAndBarsMoveTheCaretAndTheRows) {
 
 TEST_F(EncrWindowTest, ItsPlaceIsStoredByCloseOnly) {
   rig_.Select(TableDevice(0x40, 0x00));
-  QPointer<EncrWindow> w = Open();
+  QPointer<EncrWndProc> w = Open();
   w->setGeometry(40, 50, 500, 300);
   QApplication::processEvents();
   // The system menu's close stores nothing and sends nothing.
@@ -142,7 +142,7 @@ TEST_F(EncrWindowTest, ItsPlaceIsStoredByCloseOnly) {
 
 TEST_F(EncrWindowTest, MenuCommandsRunTheirFileDialogs) {
   rig_.Select(TableDevice(0x40, 0x00));
-  QPointer<EncrWindow> w = Open();
+  QPointer<EncrWndProc> w = Open();
   const std::string in = rig_.WriteFile("in.bin", std::string(64, '\x3C'));
   const std::string out = (rig_.folder_ / "out.bin").string();
   std::vector<bool> asked;
@@ -171,7 +171,7 @@ TEST_F(EncrWindowTest, MenuCommandsRunTheirFileDialogs) {
 
 TEST_F(EncrWindowTest, AFamilySevenDeviceHasNoProgramItem) {
   rig_.Select(TableDevice(0x40, 0x07));
-  QPointer<EncrWindow> w = Open();
+  QPointer<EncrWndProc> w = Open();
   EXPECT_FALSE(w->MenuAction(encr_cmd::Program)->isEnabled());
   Close(w);
 }
@@ -200,7 +200,7 @@ TEST(EncrWindowInMain, TheCommandsOpenItAsTheEncryptionWindow) {
       r.rig_.shown_.Clear();
       EXPECT_FALSE(r.S().Dispatch().Accelerator('P', w.Active()));
       EXPECT_TRUE(r.rig_.shown_.Shown().empty());
-      auto* table = dynamic_cast<EncrWindow*>(modal);
+      auto* table = dynamic_cast<EncrWndProc*>(modal);
       ASSERT_NE(table, nullptr);
       QTest::keyClick(table->Grid(), Qt::Key_Escape);
     });

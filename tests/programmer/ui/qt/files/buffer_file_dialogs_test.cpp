@@ -142,7 +142,7 @@ TEST_F(QtFiles, HostRunsTheDialogsModallyAndSetsTheTitle) {
   QTimer::singleShot(5000, [] {
     if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
   });
-  host.RunFormatBox(box);
+  host.LoadFileFormatBoxProc(box);
   EXPECT_TRUE(box.Loaded());
   host.SetBusyCursor(true);
   EXPECT_TRUE(QApplication::overrideCursor());

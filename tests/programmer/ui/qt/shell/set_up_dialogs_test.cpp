@@ -184,7 +184,7 @@ TEST_F(SetUpDialogsTest, TheRangeEntryPointOpensAtThePanelAndReportsOkAndCancel)
   rig_.Select({0, 2});
   rig_.host_.panelAt = ScreenPoint{120, 30};
   bool accepted = true;
-  EXPECT_TRUE(WithModal<EditStruct>([&] { accepted = RunRangeDialog(rig_.ops_, *rig_.commands_, rig_.host_, nullptr); },
+  EXPECT_TRUE(WithModal<EditStruct>([&] { accepted = EditStructProc(rig_.ops_, *rig_.commands_, rig_.host_, nullptr); },
                                     [](EditStruct& box) {
                                       EXPECT_EQ(box.pos(), QPoint(120, 30));
                                       box.BufferStartField()->setText("1000");
@@ -194,7 +194,7 @@ TEST_F(SetUpDialogsTest, TheRangeEntryPointOpensAtThePanelAndReportsOkAndCancel)
   EXPECT_EQ(rig_.ops_.BufferStart, 0u);
   EXPECT_EQ(rig_.Letters(), "");
 
-  EXPECT_TRUE(WithModal<EditStruct>([&] { accepted = RunRangeDialog(rig_.ops_, *rig_.commands_, rig_.host_, nullptr); },
+  EXPECT_TRUE(WithModal<EditStruct>([&] { accepted = EditStructProc(rig_.ops_, *rig_.commands_, rig_.host_, nullptr); },
                                     [](EditStruct& box) {
                                       box.BufferStartField()->setText("1000");
                                       box.OkButton()->click();
