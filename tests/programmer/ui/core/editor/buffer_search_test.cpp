@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "tests/programmer/ui/core/editor/editor_tool_rig.h"
@@ -255,8 +256,11 @@ TEST_F(SearchDialogTest, ChecksInOrderWithTheirMessages) {
     EXPECT_EQ(shown[0].icon, platform::Icon::Error) << c.what;
     EXPECT_EQ(Start(), c.startAfter) << c.what;
     EXPECT_EQ(End(), c.endAfter) << c.what;
-    // Both searches share the range.
-    EXPECT_EQ(rig_.ops_.EditorRanges.SearchStart, c.startAfter) << c.what;
+    // Both searches share the range: the other search opens on it.
+    const SearchKind other = c.kind == SearchKind::Ascii ? SearchKind::Binary : SearchKind::Ascii;
+    char shared[9];
+    std::snprintf(shared, sizeof shared, "%08X", static_cast<unsigned>(c.startAfter));
+    EXPECT_EQ(SearchDialog(rig_.Parts(), other).Opening().start, shared) << c.what;
     EXPECT_EQ(rig_.editor_.Search.SearchText, c.textAfter) << c.what;
   }
   // An empty address field stands for the remembered address.
