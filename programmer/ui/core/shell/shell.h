@@ -7,7 +7,7 @@
 //   LinkSetup          the link: ports, USB, opening, identifying, closing
 //   IoDefDialog        the link set-up dialog's logic
 //   DeviceBoxTexts     the status panel's texts
-//   HelpHook           who gets input while the programmer is busy
+//   HelpHookProc       who gets input while the programmer is busy
 // The windows reach it through these managers; it reaches the windows
 // through MainFrame, DialogHost, PanelView and the progress sinks.
 #pragma once
@@ -80,7 +80,7 @@ public:
   CommandDispatcher& Dispatch() { return dispatch_; }
   LinkSetup& LinkSet() { return linkSetup_; }
   DeviceBoxTexts& Panel() { return panel_; }
-  HelpHook& Hook() { return hook_; }
+  HelpHookProc& Hook() { return hook_; }
   // A fresh model of the link set-up dialog.
   std::unique_ptr<IoDefDialog> NewIoDefDialog() { return std::make_unique<IoDefDialog>(parts_, linkSetup_); }
 
@@ -112,7 +112,7 @@ private:
   LinkSetup linkSetup_;
   CommandDispatcher dispatch_;
   StartUp startUp_;
-  HelpHook hook_;
+  HelpHookProc hook_;
 };
 
 }  // namespace zolvek
