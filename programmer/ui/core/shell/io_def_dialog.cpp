@@ -35,9 +35,9 @@ void IoDefDialog::FillParallelPorts() {
 
 void IoDefDialog::FillRates() {
   view_.rates.clear();
-  for (std::size_t i = 0; i < BaudTable.size(); ++i)
+  for (std::size_t i = 0; i < BaudCount; ++i)
     view_.rates.push_back({std::to_string(BaudTable[i]), static_cast<int>(i)});
-  view_.rateSelected = p_.link.BaudIndex < BaudTable.size() ? p_.link.BaudIndex : -1;
+  view_.rateSelected = p_.link.BaudIndex < BaudCount ? p_.link.BaudIndex : -1;
 }
 
 void IoDefDialog::ShowSerial() {

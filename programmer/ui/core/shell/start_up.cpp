@@ -28,7 +28,7 @@ std::string FileNamePart(const std::string& path) {
 void SplitProgramPath(const std::string& modulePath, ShellState& shell) {
   const auto slash = modulePath.rfind('/');
   shell.ProgramDir = slash == std::string::npos ? "" : modulePath.substr(0, slash + 1);
-  shell.SettingsPath = shell.ProgramDir + text::kSettingsFileName;
+  shell.SettingsFile = shell.ProgramDir + text::kSettingsFileName;
 }
 
 void StartUp::Connect() {
