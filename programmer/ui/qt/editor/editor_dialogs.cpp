@@ -144,7 +144,7 @@ void OpenFill(EditorDialog, const EditorParts& parts, QWidget* editor) {
   FillBox(model, editor).exec();
 }
 
-void OpenJump(EditorDialog, const EditorParts& parts, QWidget* editor) {
+void ChangeAddressProc(EditorDialog, const EditorParts& parts, QWidget* editor) {
   JumpDialog model(parts);
   ChangeAddress(model, editor).exec();
 }
@@ -170,7 +170,7 @@ struct Route {
 // One entry per EditorDialog, in the enum's order.
 constexpr Route kRoutes[] = {
     {EditorDialog::Fill, OpenFill},
-    {EditorDialog::Jump, OpenJump},
+    {EditorDialog::Jump, ChangeAddressProc},
     {EditorDialog::Move, OpenMove},
     {EditorDialog::ByteSwap, OpenSwap},
     {EditorDialog::NibbleSwap, OpenSwap},
