@@ -142,7 +142,7 @@ void IoDefDialog::Ok() {
   link_.SendQuit();
   link_.CloseAllToReconnect();
   s.LinkKind = view_.checked == LinkRadio::Com ? kLinkCom : view_.checked == LinkRadio::Parallel ? kLinkLpt : kLinkUsb;
-  p_.frame.SetBusyCursor(true);
+  p_.MainWindow.SetBusyCursor(true);
   link_.FindUsb();
   if (s.LinkKind == kLinkUsb && view_.checked != LinkRadio::Usb) {
     ShowUsb();
@@ -157,7 +157,7 @@ void IoDefDialog::Ok() {
   else
     view_.status = text::kNotExist;
   p_.panel.ShowLink();
-  p_.frame.SetBusyCursor(false);
+  p_.MainWindow.SetBusyCursor(false);
 }
 
 void IoDefDialog::Cancel() { link_.UpdateComDisplay(); }

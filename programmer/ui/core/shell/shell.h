@@ -39,7 +39,7 @@ struct ShellPlatform {
 
 // The main window's services.
 struct ShellHost {
-  MainFrame* frame = nullptr;
+  MainFrame* MainWindow = nullptr;
   DialogHost* dialogs = nullptr;
   StatusSink* status = nullptr;  // may be null
   SoundSink* sound = nullptr;  // may be null
@@ -54,7 +54,7 @@ public:
 
 class Shell {
 public:
-  // frame and dialogs must be set.
+  // MainWindow and dialogs must be set.
   Shell(LinkState& link, OpsState& ops, ShellState& shell, const ShellPlatform& platform, const ShellHost& host);
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;

@@ -52,7 +52,7 @@ public:
   const DriverImageSource& DriverImages() override { return c_.shell.Images(); }
   Progress& DriverProgress() override { return c_.shell.Prog(); }
   std::optional<ScreenPoint> StatusPanelTopLeft() override {
-    const DeviceBox* panel = c_.main.Panel();
+    const DeviceBoxProc* panel = c_.main.Panel();
     if (!panel) return std::nullopt;
     const QPoint at = panel->mapToGlobal(QPoint(0, 0));
     return ScreenPoint{at.x(), at.y()};
@@ -200,7 +200,7 @@ bool OpenVoltageBox(DialogContext& c, Dialog) {
 // again while it is open); registered as EditorWindow, and repainted after
 // a file was loaded, while it lives.
 bool OpenEditor(DialogContext& c, Dialog) {
-  MainWnd& main = c.main;
+  MainWndProc& main = c.main;
   if (auto* open = main.findChild<EditorWnd*>(QString(), Qt::FindDirectChildrenOnly)) {
     open->activateWindow();
     return true;

@@ -156,7 +156,7 @@ public:
       platform.images = &images_;
       platform.keys = &keys_;
       ShellHost host;
-      host.frame = &frame_;
+      host.MainWindow = &frame_;
       host.dialogs = &dialogs_;
       shell_ = std::make_unique<Shell>(link_, ops_, shellState_, platform, host);
       frame_.onClose = [this] { shell_->Destroy(); };
