@@ -72,7 +72,7 @@ int ComTransport::ComPurgeInput() {
 
 int ComTransport::ComSetRate(int index) {
   if (!line_) return 0;
-  if (index >= 0 && index < static_cast<int>(BaudTable.size())) line_->SetBaud(BaudTable[index]);
+  if (index >= 0 && index < static_cast<int>(BaudCount)) line_->SetBaud(BaudTable[index]);
   return 1;
 }
 

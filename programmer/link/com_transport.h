@@ -36,7 +36,8 @@ using SerialOpener = std::function<std::unique_ptr<SerialLine>(int n)>;
 std::unique_ptr<SerialLine> OpenSystemSerial(int n);
 
 // The rate of each BaudIndex.
-inline constexpr std::array<uint32_t, 5> BaudTable{115200, 57600, 38400, 19200, 9600};
+inline constexpr std::size_t BaudCount = 5;
+inline constexpr std::array<uint32_t, BaudCount> BaudTable{115200, 57600, 38400, 19200, 9600};
 
 class ComTransport {
 public:

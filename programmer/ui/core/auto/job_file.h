@@ -117,16 +117,16 @@ public:
   virtual const DriverImageSource& DriverImages() = 0;
 };
 
-// ReadJobFile: reads the job at path and applies it; 1 when every step
-// succeeded, 0 otherwise (after its message; the path that does not open
+// ReadJobFile: reads the job at JobFile and applies it; 1 when every step
+// succeeded, 0 otherwise (after its message; a JobFile that does not open
 // gives kJobOpenError).
-int ReadJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& path);
+int ReadJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& JobFile);
 // LoadJobFile: asks for a job file and reads it; 0 on Cancel.
 int LoadJobFile(const JobFileParts& parts, JobFileHost& host);
 // SaveJobFile: asks for a path and writes the job; 1 written, 0 cancelled
 // or not written (after kJobCannotWrite).
 int SaveJobFile(const JobFileParts& parts, JobFileHost& host);
-// Writes the job to path; false after its message.
-bool WriteJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& path);
+// Writes the job to JobFile; false after its message.
+bool WriteJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& JobFile);
 
 }  // namespace zolvek

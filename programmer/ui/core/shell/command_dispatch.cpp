@@ -75,12 +75,12 @@ platform::Message CommandDispatcher::ConverterListMessage(const DeviceTypeRecord
 void CommandDispatcher::MainCommand(int id) {
   switch (id) {
     case cmd::JobFunction: {
-      const bool checked = !p_.frame.JobChecked();
-      p_.frame.SetJobChecked(checked);
+      const bool checked = !p_.MainWindow.JobChecked();
+      p_.MainWindow.SetJobChecked(checked);
       p_.shell.JobEnabled = checked ? 1 : 0;
       return;
     }
-    case cmd::Exit: p_.frame.Close(); return;
+    case cmd::Exit: p_.MainWindow.Close(); return;
     case cmd::Converters:
       if (const DeviceTypeRecord* device = p_.ops.CurrentDevice()) platform::Messages().Show(ConverterListMessage(*device));
       return;
@@ -89,7 +89,7 @@ void CommandDispatcher::MainCommand(int id) {
   if (const auto dialog = RouteOf(id)) {
     p_.dialogs.Open(*dialog);
     // A job names the data file it loaded.
-    if (id == cmd::LoadJob) p_.frame.SetTitle(DataFileTitle(FileNamePart(p_.shell.Files.DataFileName)));
+    if (id == cmd::LoadJob) p_.MainWindow.SetTitle(DataFileTitle(FileNamePart(p_.shell.Files.DataFileName)));
     // A dialog may have chosen another device, or a job file may have.
     RefreshEnables();
   }
@@ -128,9 +128,9 @@ bool CommandDispatcher::ButtonShown(int id) const {
 
 void CommandDispatcher::RefreshEnables() {
   for (const CommandInfo& c : CommandList()) {
-    if (c.menuText) p_.frame.EnableMenuItem(c.id, MenuEnabled(c.id));
+    if (c.menuText) p_.MainWindow.EnableMenuItem(c.id, MenuEnabled(c.id));
   }
-  for (const ToolButton& b : ToolButtons()) p_.frame.ShowButton(b.id, ButtonShown(b.id));
+  for (const ToolButton& b : ToolButtons()) p_.MainWindow.ShowButton(b.id, ButtonShown(b.id));
 }
 
 }  // namespace zolvek

@@ -2,19 +2,19 @@
 
 namespace zolvek {
 
-void HelpHook::EscPressed(uint32_t tick) {
+void HelpHookProc::EscPressed(uint32_t tick) {
   if (ops_.OperationBusy == 0 || escInOperation_) return;
   escInOperation_ = true;
   escTick_ = tick;
 }
 
-void HelpHook::LoopIdle() {
+void HelpHookProc::LoopIdle() {
   if (pumpDepth_ > 0 || boxDepth_ > 0) return;
   ops_.OperationBusy = 0;
   escInOperation_ = false;
 }
 
-bool HelpHook::EndWait(uint32_t tick) {
+bool HelpHookProc::EndWait(uint32_t tick) {
   // An ESC of an operation that has ended says nothing about the next one.
   if (ops_.OperationBusy == 0) escInOperation_ = false;
   return escInOperation_ && tick - escTick_ >= kEscGraceMs;

@@ -28,11 +28,11 @@
 
 namespace zolvek {
 
-class HelpHook {
+class HelpHookProc {
 public:
   static constexpr uint32_t kEscGraceMs = 2000;
 
-  explicit HelpHook(OpsState& ops) : ops_(ops) {}
+  explicit HelpHookProc(OpsState& ops) : ops_(ops) {}
 
   // Around an exchange's pumping of the event queue; nests.
   void EnterPump() { ++pumpDepth_; }

@@ -35,9 +35,9 @@ void IoDefDialog::FillParallelPorts() {
 
 void IoDefDialog::FillRates() {
   view_.rates.clear();
-  for (std::size_t i = 0; i < BaudTable.size(); ++i)
+  for (std::size_t i = 0; i < BaudCount; ++i)
     view_.rates.push_back({std::to_string(BaudTable[i]), static_cast<int>(i)});
-  view_.rateSelected = p_.link.BaudIndex < BaudTable.size() ? p_.link.BaudIndex : -1;
+  view_.rateSelected = p_.link.BaudIndex < BaudCount ? p_.link.BaudIndex : -1;
 }
 
 void IoDefDialog::ShowSerial() {
@@ -142,7 +142,7 @@ void IoDefDialog::Ok() {
   link_.SendQuit();
   link_.CloseAllToReconnect();
   s.LinkKind = view_.checked == LinkRadio::Com ? kLinkCom : view_.checked == LinkRadio::Parallel ? kLinkLpt : kLinkUsb;
-  p_.frame.SetBusyCursor(true);
+  p_.MainWindow.SetBusyCursor(true);
   link_.FindUsb();
   if (s.LinkKind == kLinkUsb && view_.checked != LinkRadio::Usb) {
     ShowUsb();
@@ -157,7 +157,7 @@ void IoDefDialog::Ok() {
   else
     view_.status = text::kNotExist;
   p_.panel.ShowLink();
-  p_.frame.SetBusyCursor(false);
+  p_.MainWindow.SetBusyCursor(false);
 }
 
 void IoDefDialog::Cancel() { link_.UpdateComDisplay(); }

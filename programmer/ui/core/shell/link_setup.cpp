@@ -46,7 +46,7 @@ void LinkSetup::FallBackToPresentCom() {
 void LinkSetup::UpdateComDisplay() {
   const LinkState& s = p_.link;
   if (s.ComIndex >= 0 && s.ComIndex < static_cast<int32_t>(ComBaseTable.size())) p_.shell.ComBase = ComBaseTable[s.ComIndex];
-  if (s.BaudIndex < BaudTable.size()) p_.shell.BaudRate = BaudTable[s.BaudIndex];
+  if (s.BaudIndex < BaudCount) p_.shell.BaudRate = BaudTable[s.BaudIndex];
 }
 
 void LinkSetup::OpenLinkOfKind() {

@@ -86,7 +86,7 @@ void ApplySettings(const SettingsLines& s, LinkState& link, OpsState& ops, Shell
 }
 
 void ReadSettingsFile(LinkState& link, OpsState& ops, ShellState& shell) {
-  std::ifstream in(shell.SettingsPath, std::ios::binary);
+  std::ifstream in(shell.SettingsFile, std::ios::binary);
   if (in) {
     char buffer[kSettingsReadBytes];
     in.read(buffer, sizeof buffer);
@@ -106,7 +106,7 @@ std::string FormatSettings(const LinkState& link, const OpsState& ops, const She
 }
 
 bool WriteSettingsFile(const LinkState& link, const OpsState& ops, const ShellState& shell) {
-  std::ofstream out(shell.SettingsPath, std::ios::binary | std::ios::trunc);
+  std::ofstream out(shell.SettingsFile, std::ios::binary | std::ios::trunc);
   if (!out) return false;
   out << FormatSettings(link, ops, shell);
   return static_cast<bool>(out.flush());

@@ -30,7 +30,7 @@ SettingsLines ParseSettings(std::string_view text);
 // The text written for the current settings.
 std::string FormatSettings(const LinkState& link, const OpsState& ops, const ShellState& shell);
 
-// Reads the file at shell.SettingsPath into the settings (a missing file
+// Reads the file at shell.SettingsFile into the settings (a missing file
 // changes nothing); then a USB link without the USB library becomes LPT.
 void ReadSettingsFile(LinkState& link, OpsState& ops, ShellState& shell);
 // Applies parsed lines with their checks (and the USB fallback).

@@ -33,7 +33,7 @@ Shell::Shell(LinkState& link, OpsState& ops, ShellState& shell, const ShellPlatf
       devices_(commands_, ops, buffers_, &panel_),
       engine_(commands_, ops, progress_, *keys_),
       parts_{link, ops, shell, programmerLink_, commands_, usb_, progress_, panel_, buffers_, devices_, *images_,
-             *host.frame, *host.dialogs},
+             *host.MainWindow, *host.dialogs},
       linkSetup_(parts_),
       dispatch_(parts_),
       startUp_(parts_, linkSetup_, dispatch_),

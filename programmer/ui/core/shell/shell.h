@@ -7,7 +7,7 @@
 //   LinkSetup          the link: ports, USB, opening, identifying, closing
 //   IoDefDialog        the link set-up dialog's logic
 //   DeviceBoxTexts     the status panel's texts
-//   HelpHook           who gets input while the programmer is busy
+//   HelpHookProc       who gets input while the programmer is busy
 // The windows reach it through these managers; it reaches the windows
 // through MainFrame, DialogHost, PanelView and the progress sinks.
 #pragma once
@@ -39,7 +39,7 @@ struct ShellPlatform {
 
 // The main window's services.
 struct ShellHost {
-  MainFrame* frame = nullptr;
+  MainFrame* MainWindow = nullptr;
   DialogHost* dialogs = nullptr;
   StatusSink* status = nullptr;  // may be null
   SoundSink* sound = nullptr;  // may be null
@@ -54,7 +54,7 @@ public:
 
 class Shell {
 public:
-  // frame and dialogs must be set.
+  // MainWindow and dialogs must be set.
   Shell(LinkState& link, OpsState& ops, ShellState& shell, const ShellPlatform& platform, const ShellHost& host);
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -80,7 +80,7 @@ public:
   CommandDispatcher& Dispatch() { return dispatch_; }
   LinkSetup& LinkSet() { return linkSetup_; }
   DeviceBoxTexts& Panel() { return panel_; }
-  HelpHook& Hook() { return hook_; }
+  HelpHookProc& Hook() { return hook_; }
   // A fresh model of the link set-up dialog.
   std::unique_ptr<IoDefDialog> NewIoDefDialog() { return std::make_unique<IoDefDialog>(parts_, linkSetup_); }
 
@@ -112,7 +112,7 @@ private:
   LinkSetup linkSetup_;
   CommandDispatcher dispatch_;
   StartUp startUp_;
-  HelpHook hook_;
+  HelpHookProc hook_;
 };
 
 }  // namespace zolvek

@@ -30,7 +30,7 @@ struct ShellParts {
   BufferServices& buffers;
   DeviceSelection& devices;
   const DriverImageSource& images;
-  MainFrame& frame;
+  MainFrame& MainWindow;
   DialogHost& dialogs;
 };
 

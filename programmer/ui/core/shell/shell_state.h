@@ -32,7 +32,7 @@ struct ShellState {
   // names itself text::kProgramName whatever its executable is called.
   std::string ProgramDir;
   // Beside the program.
-  std::string SettingsPath;
+  std::string SettingsFile;
   // The display values of the serial link.
   uint16_t ComBase = ComBaseTable[3];
   uint32_t BaudRate = 115200;

@@ -28,7 +28,7 @@ std::string FileNamePart(const std::string& path) {
 void SplitProgramPath(const std::string& modulePath, ShellState& shell) {
   const auto slash = modulePath.rfind('/');
   shell.ProgramDir = slash == std::string::npos ? "" : modulePath.substr(0, slash + 1);
-  shell.SettingsPath = shell.ProgramDir + text::kSettingsFileName;
+  shell.SettingsFile = shell.ProgramDir + text::kSettingsFileName;
 }
 
 void StartUp::Connect() {
@@ -88,14 +88,14 @@ void StartUp::RunJobSteps() {
 void StartUp::Run() {
   LinkState& s = p_.link;
   ShellState& shell = p_.shell;
-  p_.frame.SetTitle(StartTitle());
+  p_.MainWindow.SetTitle(StartTitle());
   link_.ProbeComPorts();
   link_.BindUsb();
   ReadSettingsFile(s, p_.ops, shell);
   link_.FallBackToPresentCom();
   link_.UpdateComDisplay();
-  p_.frame.ShowMaximized();
-  p_.frame.SetJobChecked(shell.JobEnabled != 0);
+  p_.MainWindow.ShowMaximized();
+  p_.MainWindow.SetJobChecked(shell.JobEnabled != 0);
   link_.FindUsb();
   link_.ScanParallelPorts();
   link_.OpenLinkOfKind();
@@ -108,13 +108,13 @@ void StartUp::Run() {
   if (!shell.Quitting && s.Offline == 0) PrepareProgrammer();
 
   p_.panel.InitDialog();
-  p_.frame.CreateStatusPanel();
+  p_.MainWindow.CreateStatusPanel();
   RunJobSteps();
 
   p_.buffers.ShowBufferChecksum();
-  p_.frame.Focus();
+  p_.MainWindow.Focus();
   if (shell.Quitting) {
-    p_.frame.Close();
+    p_.MainWindow.Close();
     return;
   }
   if (!shell.JobRan) ShowMemoryMapping(p_.ops, &p_.panel);
@@ -123,11 +123,11 @@ void StartUp::Run() {
 void StartUp::Exit() {
   if (exited_) return;
   exited_ = true;
-  p_.shell.JobEnabled = p_.frame.JobChecked() ? 1 : 0;
+  p_.shell.JobEnabled = p_.MainWindow.JobChecked() ? 1 : 0;
   WriteSettingsFile(p_.link, p_.ops, p_.shell);
   link_.SendQuit();
   link_.Shutdown();
-  p_.frame.DestroyPanels();
+  p_.MainWindow.DestroyPanels();
   p_.panel.Attach(nullptr);
 }
 

@@ -144,7 +144,7 @@ void FillBoxProc(EditorDialog, const EditorParts& parts, QWidget* editor) {
   FillBox(model, editor).exec();
 }
 
-void OpenJump(EditorDialog, const EditorParts& parts, QWidget* editor) {
+void ChangeAddressProc(EditorDialog, const EditorParts& parts, QWidget* editor) {
   JumpDialog model(parts);
   ChangeAddress(model, editor).exec();
 }
@@ -178,7 +178,7 @@ struct Route {
 // One entry per EditorDialog, in the enum's order.
 constexpr Route kRoutes[] = {
     {EditorDialog::Fill, FillBoxProc},
-    {EditorDialog::Jump, OpenJump},
+    {EditorDialog::Jump, ChangeAddressProc},
     {EditorDialog::Move, MoveBoxProc},
     {EditorDialog::ByteSwap, ByteSwapProc},
     {EditorDialog::NibbleSwap, NibbleSwapProc},

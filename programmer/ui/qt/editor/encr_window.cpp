@@ -173,7 +173,7 @@ bool EncrGridView::focusNextPrevChild(bool) { return false; }
 
 // --- the window ---
 
-EncrWndProc::EncrWndProc(const EncrTableParts& parts, MainWnd* main, QWidget* owner)
+EncrWndProc::EncrWndProc(const EncrTableParts& parts, MainWndProc* main, QWidget* owner)
     : QWidget(owner, Qt::Window), main_(main) {
   setObjectName(EncrTable::kClass);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -277,9 +277,9 @@ std::optional<std::string> EncrWndProc::Ask(bool save) {
   return dialog.selectedFiles().front().toStdString();
 }
 
-bool RunEncrWindow(const EncrTableParts& parts, MainWnd& main) {
+bool RunEncrWindow(const EncrTableParts& parts, MainWndProc& main) {
   if (!EncrTable::CanOpen(parts.ops)) return false;
-  QPointer<MainWnd> owner(&main);
+  QPointer<MainWndProc> owner(&main);
   QPointer<EncrWndProc> window = new EncrWndProc(parts, &main, &main);
   main.SetEncrWindow(window);
   QEventLoop loop;

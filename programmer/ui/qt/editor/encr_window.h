@@ -24,7 +24,7 @@ class QMenuBar;
 
 namespace zolvek {
 
-class MainWnd;
+class MainWndProc;
 
 // The grid of the table: label and data columns, the caret, both bars.
 class EncrGridView final : public QAbstractScrollArea {
@@ -66,7 +66,7 @@ class EncrWndProc final : public QWidget, private EncrTableHost {
 public:
   // main: the main window, whose "e&Ncryption" command and input the table
   // turns off while it lives (null: none, for tests).
-  EncrWndProc(const EncrTableParts& parts, MainWnd* main, QWidget* owner);
+  EncrWndProc(const EncrTableParts& parts, MainWndProc* main, QWidget* owner);
   ~EncrWndProc() override;
 
   EncrTable& Table() { return *table_; }
@@ -95,7 +95,7 @@ private:
 
   std::optional<std::string> Ask(bool save);
 
-  MainWnd* main_;
+  MainWndProc* main_;
   QMenuBar* menu_ = nullptr;
   std::map<int, QAction*> actions_;
   bool programEnabled_ = true;
@@ -108,6 +108,6 @@ private:
 // Opens the window for the device in use (nothing for a device without a
 // table), registers it with the main window, and returns once it is gone;
 // false when it did not open.
-bool RunEncrWindow(const EncrTableParts& parts, MainWnd& main);
+bool RunEncrWindow(const EncrTableParts& parts, MainWndProc& main);
 
 }  // namespace zolvek

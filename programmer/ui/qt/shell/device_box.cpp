@@ -18,7 +18,7 @@ QLabel* Caption(const char* text, QWidget* parent) {
 
 }  // namespace
 
-DeviceBox::DeviceBox(QWidget* parent) : QFrame(parent) {
+DeviceBoxProc::DeviceBoxProc(QWidget* parent) : QFrame(parent) {
   setObjectName("DeviceBox");
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(1);
@@ -87,7 +87,7 @@ DeviceBox::DeviceBox(QWidget* parent) : QFrame(parent) {
   adjustSize();
 }
 
-QLabel* DeviceBox::Value(int item, int minChars) {
+QLabel* DeviceBoxProc::Value(int item, int minChars) {
   auto* label = new QLabel(this);
   label->setObjectName(QString("ctl%1").arg(item));
   label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString(minChars, 'W')) * 3 / 4);
@@ -95,13 +95,13 @@ QLabel* DeviceBox::Value(int item, int minChars) {
   return label;
 }
 
-void DeviceBox::SetItem(int item, const std::string& text) {
+void DeviceBoxProc::SetItem(int item, const std::string& text) {
   if (const auto it = items_.find(item); it != items_.end()) it->second->setText(QString::fromStdString(text));
   // The panel keeps its place and grows to what it shows.
   adjustSize();
 }
 
-QString DeviceBox::Item(int item) const {
+QString DeviceBoxProc::Item(int item) const {
   const auto it = items_.find(item);
   return it == items_.end() ? QString() : it->second->text();
 }

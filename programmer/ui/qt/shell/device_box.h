@@ -13,9 +13,9 @@ class QLabel;
 
 namespace zolvek {
 
-class DeviceBox final : public QFrame, public PanelView {
+class DeviceBoxProc final : public QFrame, public PanelView {
 public:
-  explicit DeviceBox(QWidget* parent);
+  explicit DeviceBoxProc(QWidget* parent);
 
   void SetItem(int item, const std::string& text) override;
   QString Item(int item) const;

@@ -96,7 +96,7 @@ void MfrTypeBox::accept() {
   QDialog::accept();
 }
 
-bool RunDeviceDialog(OpsState& ops, Commands& commands, DeviceDialogHost& host, QWidget* parent) {
+bool MfrTypeBoxProc(OpsState& ops, Commands& commands, DeviceDialogHost& host, QWidget* parent) {
   DeviceDialog model(ops, commands, host);
   MfrTypeBox box(model, parent);
   return box.exec() == QDialog::Accepted;

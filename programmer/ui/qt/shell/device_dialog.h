@@ -42,6 +42,6 @@ private:
 
 // The "&Device" command: the dialog, modal over parent. True when it was
 // accepted and the device set up.
-bool RunDeviceDialog(OpsState& ops, Commands& commands, DeviceDialogHost& host, QWidget* parent);
+bool MfrTypeBoxProc(OpsState& ops, Commands& commands, DeviceDialogHost& host, QWidget* parent);
 
 }  // namespace zolvek

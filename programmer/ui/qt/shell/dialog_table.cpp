@@ -31,13 +31,13 @@ namespace zolvek {
 
 namespace {
 
-bool OpenIoDefBox(DialogContext& c, Dialog) {
+bool IoDefBoxProc(DialogContext& c, Dialog) {
   IoDefBox box(c.shell.NewIoDefDialog(), &c.main);
   box.exec();
   return true;
 }
 
-bool OpenAboutBox(DialogContext& c, Dialog) {
+bool AboutBoxProc(DialogContext& c, Dialog) {
   AboutBox box(ReadAboutTexts(c.shell.Cmd(), c.shell.Ops().CurrentDevice(), text::kProgramName), &c.main);
   box.exec();
   return true;
@@ -52,7 +52,7 @@ public:
   const DriverImageSource& DriverImages() override { return c_.shell.Images(); }
   Progress& DriverProgress() override { return c_.shell.Prog(); }
   std::optional<ScreenPoint> StatusPanelTopLeft() override {
-    const DeviceBox* panel = c_.main.Panel();
+    const DeviceBoxProc* panel = c_.main.Panel();
     if (!panel) return std::nullopt;
     const QPoint at = panel->mapToGlobal(QPoint(0, 0));
     return ScreenPoint{at.x(), at.y()};
@@ -166,7 +166,7 @@ bool OpenStartJobAsk(DialogContext& c, Dialog) {
 
 bool OpenMfrTypeBox(DialogContext& c, Dialog) {
   SetUpHost host(c);
-  return RunDeviceDialog(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
+  return MfrTypeBoxProc(c.shell.Ops(), c.shell.Cmd(), host, &c.main);
 }
 
 bool OpenEditStruct(DialogContext& c, Dialog) {
@@ -200,7 +200,7 @@ bool OpenVoltageBox(DialogContext& c, Dialog) {
 // again while it is open); registered as EditorWindow, and repainted after
 // a file was loaded, while it lives.
 bool OpenEditor(DialogContext& c, Dialog) {
-  MainWnd& main = c.main;
+  MainWndProc& main = c.main;
   if (auto* open = main.findChild<EditorWndProc*>(QString(), Qt::FindDirectChildrenOnly)) {
     open->activateWindow();
     return true;
@@ -253,9 +253,9 @@ constexpr DialogRoute kDialogRoutes[] = {
     {Dialog::AutoBox, OpenAutoBox},
     {Dialog::AutoBoxConfig, OpenAutoBox},
     {Dialog::AutoBoxBlock, OpenAutoBox},
-    {Dialog::IoDefBox, OpenIoDefBox},
+    {Dialog::IoDefBox, IoDefBoxProc},
     {Dialog::EditStruct, OpenEditStruct},
-    {Dialog::AboutBox, OpenAboutBox},
+    {Dialog::AboutBox, AboutBoxProc},
     {Dialog::VoltageBox, OpenVoltageBox},
     {Dialog::LockBitStatus, OpenLockBitStatus},
     {Dialog::LockBitSbStatus, OpenLockBitSbStatus},

@@ -22,10 +22,10 @@ class QWidget;
 namespace zolvek {
 
 class Shell;
-class MainWnd;
+class MainWndProc;
 
 struct DialogContext {
-  MainWnd& main;  // the owner of every dialog
+  MainWndProc& main;  // the owner of every dialog
   Shell& shell;  // the states, the programmer's services, the managers
 };
 
@@ -33,14 +33,14 @@ using DialogOpener = bool (*)(DialogContext& context, Dialog dialog);
 
 class DialogTable final : public DialogHost {
 public:
-  explicit DialogTable(MainWnd& main) : main_(main) {}
+  explicit DialogTable(MainWndProc& main) : main_(main) {}
   void SetShell(Shell* shell) { shell_ = shell; }
   bool Open(Dialog dialog) override;
   // The opener in force for a dialog.
   static DialogOpener OpenerOf(Dialog dialog);
 
 private:
-  MainWnd& main_;
+  MainWndProc& main_;
   Shell* shell_ = nullptr;
 };
 

@@ -11,7 +11,7 @@ namespace zolvek {
 // Counts our message boxes around the service in force.
 class InputGuard::HookedMessages final : public platform::MessageService {
 public:
-  HookedMessages(HelpHook& hook, platform::MessageService& inner) : hook_(hook), inner_(inner) {}
+  HookedMessages(HelpHookProc& hook, platform::MessageService& inner) : hook_(hook), inner_(inner) {}
   platform::Answer Show(const platform::Message& message) override {
     hook_.BoxShown();
     const platform::Answer answer = inner_.Show(message);
@@ -21,11 +21,11 @@ public:
   void Beep(bool success) override { inner_.Beep(success); }
 
 private:
-  HelpHook& hook_;
+  HelpHookProc& hook_;
   platform::MessageService& inner_;
 };
 
-InputGuard::InputGuard(HelpHook& hook, platform::LatchingKeyState& keys, LinkState& link)
+InputGuard::InputGuard(HelpHookProc& hook, platform::LatchingKeyState& keys, LinkState& link)
     : hook_(hook), link_(link) {
   // The key filter swallows what the hook calls busy; this object, installed
   // after it, sees each event first and tells the hook of ESC presses.

@@ -22,7 +22,7 @@ class InputGuard final : public QObject {
 public:
   // Installs itself on the application; link's BetweenPasses pumps through
   // it. Uninstalls everything when it goes.
-  InputGuard(HelpHook& hook, platform::LatchingKeyState& keys, LinkState& link);
+  InputGuard(HelpHookProc& hook, platform::LatchingKeyState& keys, LinkState& link);
   ~InputGuard() override;
 
   // Lets the windows repaint and take ESC from inside an exchange: the
@@ -42,7 +42,7 @@ protected:
 private:
   class HookedMessages;
 
-  HelpHook& hook_;
+  HelpHookProc& hook_;
   LinkState& link_;
   std::unique_ptr<platform::KeyStateFilter> keyFilter_;
   std::unique_ptr<HookedMessages> messages_;

@@ -24,7 +24,8 @@ constexpr const char* kCommandProperty = "commandId";
 
 }  // namespace
 
-MainWnd::MainWnd(LinkState& link, OpsState& ops, ShellState& shell, const ZolvekPlatform& platform, QWidget* parent)
+MainWndProc::MainWndProc(LinkState& link, OpsState& ops, ShellState& shell, const ZolvekPlatform& platform,
+                         QWidget* parent)
     : QMainWindow(parent) {
   setObjectName("GenericWClass");
   setWindowIcon(ProgramIcon());
@@ -40,8 +41,8 @@ MainWnd::MainWnd(LinkState& link, OpsState& ops, ShellState& shell, const Zolvek
   setCentralWidget(client_);
 
   BuildMenus();
-  BuildToolBar();
-  BuildStatusBar();
+  CreateToolbarAndStatus();
+  CreateProgressBar();
 
   dialogs_ = std::make_unique<DialogTable>(*this);
   fileHost_ = std::make_unique<QtBufferFileHost>(this);
@@ -51,7 +52,7 @@ MainWnd::MainWnd(LinkState& link, OpsState& ops, ShellState& shell, const Zolvek
   sp.images = platform.images;
   sp.keys = &keys_;
   ShellHost host;
-  host.frame = this;
+  host.MainWindow = this;
   host.dialogs = dialogs_.get();
   host.status = this;
   shell_ = std::make_unique<Shell>(link, ops, shell, sp, host);
@@ -60,12 +61,12 @@ MainWnd::MainWnd(LinkState& link, OpsState& ops, ShellState& shell, const Zolvek
   BuildKeys();
 }
 
-MainWnd::~MainWnd() {
+MainWndProc::~MainWndProc() {
   shell_->Destroy();
   guard_.reset();
 }
 
-void MainWnd::BuildMenus() {
+void MainWndProc::BuildMenus() {
   auto setUp = [this](QAction* action, int id) {
     action->setObjectName(QString("cmd%1").arg(id));
     action->setStatusTip(QString::fromStdString(HelpText(id)));
@@ -93,13 +94,13 @@ void MainWnd::BuildMenus() {
   }
 }
 
-void MainWnd::BuildToolBar() {
-  toolBar_ = addToolBar("Tools");
-  toolBar_->setObjectName("ctl102");
-  toolBar_->setMovable(false);
-  toolBar_->setFloatable(false);
-  toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  toolBar_->setIconSize(QSize(30, 18));
+void MainWndProc::CreateToolbarAndStatus() {
+  ToolBarWindow = addToolBar("Tools");
+  ToolBarWindow->setObjectName("ctl102");
+  ToolBarWindow->setMovable(false);
+  ToolBarWindow->setFloatable(false);
+  ToolBarWindow->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  ToolBarWindow->setIconSize(QSize(30, 18));
   for (const ToolButton& b : ToolButtons()) {
     auto* action = new QAction(QIcon(ToolBitmap(b.bitmap)), b.label, this);
     action->setObjectName(QString("btn%1").arg(b.id));
@@ -107,45 +108,47 @@ void MainWnd::BuildToolBar() {
     action->setToolTip(QString::fromStdString(TipText(b.id)));
     const int id = b.id;
     connect(action, &QAction::triggered, this, [this, id] { shell_->MainCommand(id); });
-    toolBar_->addAction(action);
-    if (QWidget* button = toolBar_->widgetForAction(action)) {
+    ToolBarWindow->addAction(action);
+    if (QWidget* button = ToolBarWindow->widgetForAction(action)) {
       button->setMinimumSize(50, 50);
       button->setProperty(kCommandProperty, id);
       button->installEventFilter(this);
     }
     buttons_[id] = action;
   }
-}
 
-void MainWnd::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName("ctl1302");
   bar->setSizeGripEnabled(true);
-  parts_[0] = new QLabel(bar);
-  parts_[0]->setObjectName("StatusPart0");
-  bar->addWidget(parts_[0], 1);
+  StatusWindow[0] = new QLabel(bar);
+  StatusWindow[0]->setObjectName("StatusPart0");
+  bar->addWidget(StatusWindow[0], 1);
   // Part 1 is free: the progress bar sits over it.
   auto* holder = new QWidget(bar);
   holder->setObjectName("StatusPart1");
   holder->setFixedWidth(201);
   auto* layout = new QHBoxLayout(holder);
   layout->setContentsMargins(1, 2, 0, 2);
+  StatusWindow[1] = nullptr;
+  bar->addPermanentWidget(holder);
+  StatusWindow[2] = new QLabel(bar);
+  StatusWindow[2]->setObjectName("StatusPart2");
+  StatusWindow[2]->setFixedWidth(50);
+  bar->addPermanentWidget(StatusWindow[2]);
+}
+
+void MainWndProc::CreateProgressBar() {
+  QWidget* holder = statusBar()->findChild<QWidget*>("StatusPart1", Qt::FindDirectChildrenOnly);
   progress_ = new QProgressBar(holder);
   progress_->setObjectName("ProgressWindow");
   progress_->setRange(0, 100);
   progress_->setValue(0);
   progress_->setTextVisible(false);
   progress_->setFixedWidth(200);
-  layout->addWidget(progress_);
-  parts_[1] = nullptr;
-  bar->addPermanentWidget(holder);
-  parts_[2] = new QLabel(bar);
-  parts_[2]->setObjectName("StatusPart2");
-  parts_[2]->setFixedWidth(50);
-  bar->addPermanentWidget(parts_[2]);
+  holder->layout()->addWidget(progress_);
 }
 
-void MainWnd::BuildKeys() {
+void MainWndProc::BuildKeys() {
   for (const Accelerator& a : MainMenuAccelerators()) {
     const char key = a.key;
     for (const QKeySequence& seq : {QKeySequence(QString(QChar(key))), QKeySequence(QString("Shift+") + QChar(key))}) {
@@ -164,39 +167,39 @@ void MainWnd::BuildKeys() {
   }
 }
 
-QAction* MainWnd::MenuAction(int id) const {
+QAction* MainWndProc::MenuAction(int id) const {
   const auto it = menu_.find(id);
   return it == menu_.end() ? nullptr : it->second;
 }
 
-QAction* MainWnd::ButtonAction(int id) const {
+QAction* MainWndProc::ButtonAction(int id) const {
   const auto it = buttons_.find(id);
   return it == buttons_.end() ? nullptr : it->second;
 }
 
-QString MainWnd::StatusText(int part) const {
-  return part >= 0 && part < 3 && parts_[part] ? parts_[part]->text() : QString();
+QString MainWndProc::StatusText(int part) const {
+  return part >= 0 && part < 3 && StatusWindow[part] ? StatusWindow[part]->text() : QString();
 }
 
-int MainWnd::ProgressValue() const { return progress_ ? progress_->value() : 0; }
+int MainWndProc::ProgressValue() const { return progress_ ? progress_->value() : 0; }
 
-ActiveWindow MainWnd::Active() const {
+ActiveWindow MainWndProc::Active() const {
   const QWidget* active = QApplication::activeWindow();
   if (active && active == editor_) return ActiveWindow::Editor;
   if (active && active == encr_) return ActiveWindow::Encryption;
   return active == this || !active ? ActiveWindow::Main : ActiveWindow::Other;
 }
 
-bool MainWnd::event(QEvent* event) {
+bool MainWndProc::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
     // Menu and tool-button help goes to part 0 only.
-    if (parts_[0]) parts_[0]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    if (StatusWindow[0]) StatusWindow[0]->setText(static_cast<QStatusTipEvent*>(event)->tip());
     return true;
   }
   return QMainWindow::event(event);
 }
 
-bool MainWnd::eventFilter(QObject* watched, QEvent* event) {
+bool MainWndProc::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     const QVariant id = watched->property(kCommandProperty);
     // A help text without a tip part shows no tip.
@@ -205,74 +208,74 @@ bool MainWnd::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWnd::closeEvent(QCloseEvent* event) {
+void MainWndProc::closeEvent(QCloseEvent* event) {
   shell_->Destroy();
   event->accept();
 }
 
-void MainWnd::SetTitle(const std::string& title) {
+void MainWndProc::SetTitle(const std::string& title) {
   shell_->State().Title = title;
   setWindowTitle(QString::fromStdString(title));
 }
 
-void MainWnd::ShowMaximized() {
+void MainWndProc::ShowMaximized() {
   showMaximized();
   guard_->PumpNow();
 }
 
-void MainWnd::SetJobChecked(bool checked) {
+void MainWndProc::SetJobChecked(bool checked) {
   if (QAction* a = MenuAction(cmd::JobFunction)) a->setChecked(checked);
 }
 
-bool MainWnd::JobChecked() const {
+bool MainWndProc::JobChecked() const {
   const QAction* a = MenuAction(cmd::JobFunction);
   return a && a->isChecked();
 }
 
-void MainWnd::EnableMenuItem(int id, bool enabled) {
+void MainWndProc::EnableMenuItem(int id, bool enabled) {
   if (QAction* a = MenuAction(id)) a->setEnabled(enabled);
 }
 
-void MainWnd::ShowButton(int id, bool shown) {
+void MainWndProc::ShowButton(int id, bool shown) {
   if (QAction* a = ButtonAction(id)) {
     a->setEnabled(shown);
     a->setVisible(shown);
   }
 }
 
-void MainWnd::CreateStatusPanel() {
-  if (panel_) return;
-  panel_ = new DeviceBox(client_);
-  panel_->move(10, 10);
-  panel_->show();
-  shell_->Panel().Attach(panel_);
+void MainWndProc::CreateStatusPanel() {
+  if (DeviceBoxWindow) return;
+  DeviceBoxWindow = new DeviceBoxProc(client_);
+  DeviceBoxWindow->move(10, 10);
+  DeviceBoxWindow->show();
+  shell_->Panel().Attach(DeviceBoxWindow);
 }
 
-void MainWnd::DestroyPanels() {
+void MainWndProc::DestroyPanels() {
   shell_->Panel().Attach(nullptr);
-  delete panel_;
-  panel_ = nullptr;
-  delete toolBar_;
-  toolBar_ = nullptr;
+  delete DeviceBoxWindow;
+  DeviceBoxWindow = nullptr;
+  delete ToolBarWindow;
+  ToolBarWindow = nullptr;
   buttons_.clear();
   delete progress_;
   progress_ = nullptr;
 }
 
-void MainWnd::Focus() {
+void MainWndProc::Focus() {
   activateWindow();
   setFocus();
 }
 
-void MainWnd::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
+void MainWndProc::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
-void MainWnd::SetStatusText(int part, const std::string& text) {
-  if (part < 0 || part > 2 || !parts_[part]) return;
-  parts_[part]->setText(QString::fromStdString(text));
+void MainWndProc::SetStatusText(int part, const std::string& text) {
+  if (part < 0 || part > 2 || !StatusWindow[part]) return;
+  StatusWindow[part]->setText(QString::fromStdString(text));
   if (guard_) guard_->Pump();
 }
 
-void MainWnd::SetMainProgress(int percent) {
+void MainWndProc::SetMainProgress(int percent) {
   if (!progress_) return;
   const bool moved = progress_->value() != percent;
   progress_->setValue(percent);

@@ -24,7 +24,7 @@ class QToolBar;
 
 namespace zolvek {
 
-class DeviceBox;
+class DeviceBoxProc;
 
 // What the program runs on, as main() or a test gives it.
 struct ZolvekPlatform {
@@ -33,12 +33,13 @@ struct ZolvekPlatform {
   const DriverImageSource* images = nullptr;
 };
 
-class MainWnd final : public QMainWindow, private MainFrame, private StatusSink {
+class MainWndProc final : public QMainWindow, private MainFrame, private StatusSink {
   Q_OBJECT
 
 public:
-  MainWnd(LinkState& link, OpsState& ops, ShellState& shell, const ZolvekPlatform& platform, QWidget* parent = nullptr);
-  ~MainWnd() override;
+  MainWndProc(LinkState& link, OpsState& ops, ShellState& shell, const ZolvekPlatform& platform,
+              QWidget* parent = nullptr);
+  ~MainWndProc() override;
 
   Shell& Controller() { return *shell_; }
   InputGuard& Guard() { return *guard_; }
@@ -49,10 +50,10 @@ public:
   // For the windows and tests.
   QAction* MenuAction(int id) const;
   QAction* ButtonAction(int id) const;
-  QToolBar* ToolBar() const { return toolBar_; }
+  QToolBar* ToolBar() const { return ToolBarWindow; }
   QString StatusText(int part) const;
   int ProgressValue() const;
-  DeviceBox* Panel() const { return panel_; }
+  DeviceBoxProc* Panel() const { return DeviceBoxWindow; }
   // The window that is active, as the accelerators see it.
   ActiveWindow Active() const;
   // The buffer editor and the table window register here while they are open.
@@ -82,8 +83,10 @@ private:
   void SetMainProgress(int percent) override;
 
   void BuildMenus();
-  void BuildToolBar();
-  void BuildStatusBar();
+  // The tool bar and the three-part status bar; then the progress bar over
+  // the status bar's free part 1.
+  void CreateToolbarAndStatus();
+  void CreateProgressBar();
   void BuildKeys();
 
   platform::LatchingKeyState keys_;
@@ -93,11 +96,12 @@ private:
   std::unique_ptr<InputGuard> guard_;
   std::map<int, QAction*> menu_;
   std::map<int, QAction*> buttons_;
-  QToolBar* toolBar_ = nullptr;
-  QLabel* parts_[3] = {nullptr, nullptr, nullptr};
+  QToolBar* ToolBarWindow = nullptr;
+  // The status bar's parts; part 1 holds no text, the progress bar sits over it.
+  QLabel* StatusWindow[3] = {nullptr, nullptr, nullptr};
   QProgressBar* progress_ = nullptr;
   QWidget* client_ = nullptr;
-  DeviceBox* panel_ = nullptr;
+  DeviceBoxProc* DeviceBoxWindow = nullptr;
   QWidget* editor_ = nullptr;
   QWidget* encr_ = nullptr;
   WaitCursor waitCursor_;

@@ -11,11 +11,20 @@
 
 namespace zolvek {
 
-int RunZolvek(int argc, char** argv, ZolvekPlatform platform) {
-  QApplication app(argc, argv);
+namespace {
+
+// What the application needs once, before any window exists.
+void InitApplication(QApplication& app) {
   app.setApplicationName("Zolvek");
   // The start-up's message boxes come and go before the main window shows.
   app.setQuitOnLastWindowClosed(false);
+}
+
+}  // namespace
+
+int RunZolvek(int argc, char** argv, ZolvekPlatform platform) {
+  QApplication app(argc, argv);
+  InitApplication(app);
   platform::QtMessageService messages;
   platform::ScopedMessages scope(messages);
 
@@ -36,8 +45,8 @@ int RunZolvek(int argc, char** argv, ZolvekPlatform platform) {
   if (!args.isEmpty()) args.removeFirst();
   shell.CommandLine = args.join(' ').toStdString();
 
-  MainWnd window(link, ops, shell, platform);
-  window.Controller().InitInstance();
+  MainWndProc MainWindow(link, ops, shell, platform);
+  MainWindow.Controller().InitInstance();
   if (shell.Quitting) return 0;
   app.setQuitOnLastWindowClosed(true);
   return app.exec();

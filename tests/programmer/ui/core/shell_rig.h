@@ -118,7 +118,7 @@ public:
       for (int i = 0; i < 40; ++i) out.put(static_cast<char>(0x30 + i));
     }
     shellState_.ProgramDir = dir_.string() + "/";
-    shellState_.SettingsPath = shellState_.ProgramDir + "Zolvek.DAT";
+    shellState_.SettingsFile = shellState_.ProgramDir + "Zolvek.DAT";
 
     if (options_.usbLibrary) {
       ft_ = std::make_unique<sim::programmer::FakeFtd2xx>();
@@ -156,7 +156,7 @@ public:
       platform.images = &images_;
       platform.keys = &keys_;
       ShellHost host;
-      host.frame = &frame_;
+      host.MainWindow = &frame_;
       host.dialogs = &dialogs_;
       shell_ = std::make_unique<Shell>(link_, ops_, shellState_, platform, host);
       frame_.onClose = [this] { shell_->Destroy(); };
@@ -165,11 +165,11 @@ public:
   }
 
   void WriteSettings(const std::string& text) {
-    std::ofstream out(shellState_.SettingsPath, std::ios::binary);
+    std::ofstream out(shellState_.SettingsFile, std::ios::binary);
     out << text;
   }
   std::string SettingsText() const {
-    std::ifstream in(shellState_.SettingsPath, std::ios::binary);
+    std::ifstream in(shellState_.SettingsFile, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Letters of the commands the programmer took.

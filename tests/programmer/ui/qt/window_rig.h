@@ -47,7 +47,7 @@ public:
   ~WindowRig() { window_.reset(); }
 
   // The window made and started (InitInstance) with these settings.
-  MainWnd& Start(const std::string& settings = "0\n0\n0\n0\n0\n1\n0\n") {
+  MainWndProc& Start(const std::string& settings = "0\n0\n0\n0\n0\n1\n0\n") {
     rig_.WriteSettings(settings);
     ZolvekPlatform platform;
     platform.serial = [this](int n) -> std::unique_ptr<SerialLine> {
@@ -58,16 +58,16 @@ public:
     };
     platform.parallel = rig_.lptSim_ ? static_cast<platform::PortAccess*>(rig_.lptSim_.get()) : rig_.lptEmpty_.get();
     platform.images = &rig_.images_;
-    window_ = std::make_unique<MainWnd>(rig_.link_, rig_.ops_, rig_.shellState_, platform);
+    window_ = std::make_unique<MainWndProc>(rig_.link_, rig_.ops_, rig_.shellState_, platform);
     window_->Controller().InitInstance();
     QApplication::processEvents();
     return *window_;
   }
-  MainWnd& W() { return *window_; }
+  MainWndProc& W() { return *window_; }
   Shell& S() { return window_->Controller(); }
 
   ShellRig rig_;
-  std::unique_ptr<MainWnd> window_;
+  std::unique_ptr<MainWndProc> window_;
 };
 
 }  // namespace zolvek::testing

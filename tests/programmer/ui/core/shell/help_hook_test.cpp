@@ -7,9 +7,9 @@
 namespace zolvek::testing {
 namespace {
 
-TEST(HelpHook, InputIsSwallowedWhileAnExchangePumpsOrAnOperationRuns) {
+TEST(HelpHookProc, InputIsSwallowedWhileAnExchangePumpsOrAnOperationRuns) {
   OpsState ops;
-  HelpHook hook(ops);
+  HelpHookProc hook(ops);
   EXPECT_FALSE(hook.Busy());
   hook.EnterPump();
   EXPECT_TRUE(hook.Busy());
@@ -27,9 +27,9 @@ TEST(HelpHook, InputIsSwallowedWhileAnExchangePumpsOrAnOperationRuns) {
   EXPECT_TRUE(hook.Busy());
 }
 
-TEST(HelpHook, AnAbortedOperationHandsTheDialogBackWhenTheLoopIdles) {
+TEST(HelpHookProc, AnAbortedOperationHandsTheDialogBackWhenTheLoopIdles) {
   OpsState ops;
-  HelpHook hook(ops);
+  HelpHookProc hook(ops);
   ops.OperationBusy = 1;
   hook.EscPressed(100);
   // Idle moments inside the operation (its message box, its own pumping)
@@ -48,15 +48,15 @@ TEST(HelpHook, AnAbortedOperationHandsTheDialogBackWhenTheLoopIdles) {
   EXPECT_FALSE(hook.Busy());
 }
 
-TEST(HelpHook, AWaitEndsOnlyWhenEscOutlastsTheGrace) {
+TEST(HelpHookProc, AWaitEndsOnlyWhenEscOutlastsTheGrace) {
   OpsState ops;
-  HelpHook hook(ops);
+  HelpHookProc hook(ops);
   hook.EscPressed(0);  // not during an operation: nothing
   ops.OperationBusy = 1;
   EXPECT_FALSE(hook.EndWait(5000));
   hook.EscPressed(1000);
-  EXPECT_FALSE(hook.EndWait(1000 + HelpHook::kEscGraceMs - 1));
-  EXPECT_TRUE(hook.EndWait(1000 + HelpHook::kEscGraceMs));
+  EXPECT_FALSE(hook.EndWait(1000 + HelpHookProc::kEscGraceMs - 1));
+  EXPECT_TRUE(hook.EndWait(1000 + HelpHookProc::kEscGraceMs));
   // The next operation starts clean.
   ops.OperationBusy = 0;
   EXPECT_FALSE(hook.EndWait(9000));

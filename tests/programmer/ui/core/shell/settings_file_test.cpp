@@ -69,10 +69,10 @@ TEST(SettingsFile, AUsbLinkWithoutTheLibraryBecomesLpt) {
 TEST(SettingsFile, OnlyTheFirst128BytesAreRead) {
   vx930::testing::ScratchDir dir("zolvek_settings");
   ShellState shell;
-  shell.SettingsPath = (dir / "Zolvek.DAT").string();
+  shell.SettingsFile = (dir / "Zolvek.DAT").string();
   // Six lines padded so that the seventh starts past byte 128.
   std::string text = "1\n2\n0\n1\n0\n2" + std::string(130, ' ') + "\n1\n";
-  std::ofstream(shell.SettingsPath, std::ios::binary) << text;
+  std::ofstream(shell.SettingsFile, std::ios::binary) << text;
   LinkState link;
   OpsState ops;
   ReadSettingsFile(link, ops, shell);
@@ -85,7 +85,7 @@ TEST(SettingsFile, WritesSevenLinesAndReadsThemBack) {
   LinkState link;
   OpsState ops;
   ShellState shell;
-  shell.SettingsPath = (dir / "Zolvek.DAT").string();
+  shell.SettingsFile = (dir / "Zolvek.DAT").string();
   link.ComIndex = 3;
   ops.SelectedMfr = 3;
   ops.SelectedType[3] = 12;
@@ -94,7 +94,7 @@ TEST(SettingsFile, WritesSevenLinesAndReadsThemBack) {
   link.LptNumber = 2;
   shell.JobEnabled = 0;
   ASSERT_TRUE(WriteSettingsFile(link, ops, shell));
-  std::ifstream in(shell.SettingsPath, std::ios::binary);
+  std::ifstream in(shell.SettingsFile, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "3\n3\n12\n1\n1\n2\n0\n");
 
   // Read back, with a manufacturer that has a thirteenth type.
@@ -115,7 +115,7 @@ TEST(SettingsFile, AMissingFileChangesNothingAndAFailedWriteIsSilent) {
   link.ComIndex = 1;
   OpsState ops;
   ShellState shell;
-  shell.SettingsPath = "/nonexistent/dir/Zolvek.DAT";
+  shell.SettingsFile = "/nonexistent/dir/Zolvek.DAT";
   ReadSettingsFile(link, ops, shell);
   EXPECT_EQ(link.ComIndex, 1);
   EXPECT_FALSE(WriteSettingsFile(link, ops, shell));
@@ -125,13 +125,13 @@ TEST(SettingsFile, LivesBesideTheProgramUnderItsOwnName) {
   ShellState shell;
   SplitProgramPath("/opt/my tools/bin/Zolvek", shell);
   EXPECT_EQ(shell.ProgramDir, "/opt/my tools/bin/");
-  EXPECT_EQ(shell.SettingsPath, "/opt/my tools/bin/Zolvek.DAT");
+  EXPECT_EQ(shell.SettingsFile, "/opt/my tools/bin/Zolvek.DAT");
   // Started by another name (a launcher, a link): the same settings file.
   SplitProgramPath("/opt/my tools/bin/zolvek_on_sim_lpt", shell);
-  EXPECT_EQ(shell.SettingsPath, "/opt/my tools/bin/Zolvek.DAT");
+  EXPECT_EQ(shell.SettingsFile, "/opt/my tools/bin/Zolvek.DAT");
   SplitProgramPath("Zolvek", shell);
   EXPECT_EQ(shell.ProgramDir, "");
-  EXPECT_EQ(shell.SettingsPath, "Zolvek.DAT");
+  EXPECT_EQ(shell.SettingsFile, "Zolvek.DAT");
 }
 
 TEST(Titles, TheStartAndTheDataFileTitlesNameTheProgramAlike) {

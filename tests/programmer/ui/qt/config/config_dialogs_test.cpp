@@ -264,7 +264,7 @@ struct ConfigWindow {
 TEST(ConfigCommands, ConFigOpensTheFamilysDialogAndProgramsTheChip) {
   const auto device = Pick({0x09});
   ConfigWindow cw(device);
-  MainWnd& w = cw.r.W();
+  MainWndProc& w = cw.r.W();
   ASSERT_TRUE(w.MenuAction(cmd::Config)->isEnabled());
   ASSERT_TRUE(w.ButtonAction(cmd::Config)->isVisible());
   QString opened;

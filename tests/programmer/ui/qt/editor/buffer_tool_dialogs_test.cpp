@@ -243,7 +243,7 @@ namespace {
 // editor's fourth row.
 TEST(ToolDialogsInEditor, TheEditorsSearchShowsTheChosenHit) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   w.show();
   ASSERT_TRUE(r.rig_.ops_.BufferKind.IsInternal());
   r.rig_.prog_->Access([](sim::programmer::Engine& e) {

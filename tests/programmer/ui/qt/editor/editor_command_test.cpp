@@ -19,7 +19,7 @@
 namespace zolvek::testing {
 namespace {
 
-EditorWndProc* TheEditor(MainWnd& w) { return w.findChild<EditorWndProc*>(QString(), Qt::FindDirectChildrenOnly); }
+EditorWndProc* TheEditor(MainWndProc& w) { return w.findChild<EditorWndProc*>(QString(), Qt::FindDirectChildrenOnly); }
 
 void Settle(EditorWndProc* editor) {
   for (int i = 0; i < 100 && editor->Model().Pending(); ++i) QTest::qWait(2);
@@ -34,7 +34,7 @@ std::vector<uint8_t>& Internal(ShellRig& rig) {
 
 TEST(EditorCommand, OpensOneEditorOverTheProgrammersBuffer) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   w.show();
   auto& held = Internal(r.rig_);
   for (std::size_t i = 0; i < held.size(); ++i) held[i] = static_cast<uint8_t>(i);
@@ -71,7 +71,7 @@ TEST(EditorCommand, OpensOneEditorOverTheProgrammersBuffer) {
 
 TEST(EditorCommand, ALoadedFileShowsInTheOpenEditor) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   w.show();
   w.MenuAction(cmd::Edit)->trigger();
   EditorWndProc* editor = TheEditor(w);

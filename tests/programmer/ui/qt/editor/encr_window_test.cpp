@@ -183,7 +183,7 @@ std::string SettingsFor(std::pair<uint32_t, uint32_t> pick) {
 
 TEST(EncrWindowInMain, TheCommandsOpenItAsTheEncryptionWindow) {
   WindowRig r;
-  MainWnd& w = r.Start(SettingsFor(TableDevice(0x40, 0x00)));
+  MainWndProc& w = r.Start(SettingsFor(TableDevice(0x40, 0x00)));
   w.show();
   ASSERT_TRUE(w.MenuAction(cmd::Encryption)->isEnabled());
   for (int id : {cmd::Encryption, cmd::EncrWindow}) {
@@ -214,7 +214,7 @@ TEST(EncrWindowInMain, TheCommandsOpenItAsTheEncryptionWindow) {
 
 TEST(EncrWindowInMain, ADeviceWithoutATableOpensNothing) {
   WindowRig r;
-  MainWnd& w = r.Start();  // the first device, without a table
+  MainWndProc& w = r.Start();  // the first device, without a table
   ASSERT_EQ(r.rig_.ops_.CurrentDevice()->securityTableSize, 0u);
   r.rig_.shown_.Clear();
   for (int id : {cmd::EncrWindow, cmd::Eeprom}) r.S().MainCommand(id);

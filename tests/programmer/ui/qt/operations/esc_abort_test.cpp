@@ -72,7 +72,7 @@ private:
 
 TEST(EscAbort, TheDialogStaysOpenAndTakesInputAgain) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   w.show();
   LongOperationDialog dialog(r.S(), &w);
   // In the middle of the run: a click on another button and ESC, both as
@@ -116,7 +116,7 @@ TEST(EscAbort, TheDialogStaysOpenAndTakesInputAgain) {
 
 TEST(EscAbort, ARunToItsEndLeavesNothingBusy) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   LongOperationDialog dialog(r.S(), &w);
   dialog.Run();
   EXPECT_EQ(dialog.result, 0);

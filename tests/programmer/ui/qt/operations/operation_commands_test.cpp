@@ -16,7 +16,7 @@ namespace {
 
 TEST(OperationCommands, ProgramRunsFromItsCommandAndEscAbortsWithoutClosingTheDialog) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   w.show();
   r.rig_.ForgetLog();
   std::string passed, aborted, again;
@@ -73,7 +73,7 @@ TEST(OperationCommands, EachOperationCommandAndFunctionKeyOpensItsDialog) {
   WindowRig r;
   // PHILIPS 89C51RD2xx: block erase, three lock bits, a readable lock
   // status, ID codes.
-  MainWnd& w = r.Start("0\n2\n51\n0\n0\n1\n0\n");
+  MainWndProc& w = r.Start("0\n2\n51\n0\n0\n1\n0\n");
   ASSERT_EQ(std::string(r.S().Ops().CurrentDevice()->name), "89C51RD2xx");
   struct Case {
     std::function<void()> open;

@@ -42,9 +42,9 @@ QStringList ItemTexts(QMenuBar* bar, const QString& title) {
   return items;
 }
 
-TEST(MainWnd, AfterTheStartUp) {
+TEST(MainWndProc, AfterTheStartUp) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   EXPECT_EQ(w.windowTitle(), "Zolvek.EXE--( V5.32A)");
   EXPECT_EQ(MenuTitles(w.menuBar()), (QStringList{"&File", "&Edit", "&Device", "&Operation", "&Setup", "&About"}));
   EXPECT_EQ(ItemTexts(w.menuBar(), "&File"),
@@ -76,9 +76,9 @@ TEST(MainWnd, AfterTheStartUp) {
   Shot(&w, "main_window");
 }
 
-TEST(MainWnd, AGrayedCommandDoesNothing) {
+TEST(MainWndProc, AGrayedCommandDoesNothing) {
   WindowRig r;
-  MainWnd& w = r.Start();  // the first device (8751H) cannot be erased
+  MainWndProc& w = r.Start();  // the first device (8751H) cannot be erased
   r.rig_.ForgetLog();
   ASSERT_FALSE(w.MenuAction(cmd::Erase)->isEnabled());
   w.MenuAction(cmd::Erase)->trigger();
@@ -86,9 +86,9 @@ TEST(MainWnd, AGrayedCommandDoesNothing) {
   EXPECT_EQ(r.rig_.Letters(), "");
 }
 
-TEST(MainWnd, TheBuiltDialogsOpenFromTheirCommands) {
+TEST(MainWndProc, TheBuiltDialogsOpenFromTheirCommands) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   QStringList opened;
   for (int id : {cmd::Device, cmd::Mapping, cmd::LoadFile, cmd::SaveFile, cmd::LoadJob, cmd::SaveJob, cmd::Auto}) {
     OnNextModal([&](QWidget* modal) {
@@ -102,9 +102,9 @@ TEST(MainWnd, TheBuiltDialogsOpenFromTheirCommands) {
   EXPECT_TRUE(r.rig_.shown_.Shown().empty());
 }
 
-TEST(MainWnd, LoadingAFileNamesItInTheTitle) {
+TEST(MainWndProc, LoadingAFileNamesItInTheTitle) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   const std::string path = std::filesystem::weakly_canonical(std::string(VX_FIXTURES_DIR) + "/../../samples/buffer/blink.hex").string();
   OnNextModal([&](QWidget* modal) {
     auto* files = dynamic_cast<QFileDialog*>(modal);
@@ -126,9 +126,9 @@ TEST(MainWnd, LoadingAFileNamesItInTheTitle) {
   EXPECT_EQ(r.rig_.shellState_.Files.FileFormat, kFormatIntelHex);
 }
 
-TEST(MainWnd, ADeviceChosenInItsDialogSetsTheWindowUp) {
+TEST(MainWndProc, ADeviceChosenInItsDialogSetsTheWindowUp) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   // A device with an encryption table.
   const auto device = PickDevice([](uint32_t, const DeviceTypeRecord& d) {
     return d.securityTableSize != 0 && d.family != 0x06 && d.family != 0x10 && d.family != 0x1D;
@@ -155,9 +155,9 @@ TEST(MainWnd, ADeviceChosenInItsDialogSetsTheWindowUp) {
   EXPECT_EQ(w.Panel()->Item(panel::Type), record.name);
 }
 
-TEST(MainWnd, KeysFollowTheDevice) {
+TEST(MainWndProc, KeysFollowTheDevice) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   w.show();
   w.activateWindow();
   QApplication::setActiveWindow(&w);
@@ -195,9 +195,9 @@ TEST(MainWnd, KeysFollowTheDevice) {
   w.SetEditorWindow(nullptr);
 }
 
-TEST(MainWnd, HelpTextsAndProgressInTheStatusBar) {
+TEST(MainWndProc, HelpTextsAndProgressInTheStatusBar) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   w.show();
   QApplication::processEvents();
   // A tool button's help while the pointer rests on it, gone when it leaves.
@@ -224,7 +224,7 @@ TEST(MainWnd, HelpTextsAndProgressInTheStatusBar) {
   EXPECT_EQ(w.StatusText(2), "");
 }
 
-TEST(MainWnd, TheJobFunctionCheckMark) {
+TEST(MainWndProc, TheJobFunctionCheckMark) {
   WindowRig r;
   // The start-up asks for a job; Cancel runs none.
   QString asked;
@@ -232,7 +232,7 @@ TEST(MainWnd, TheJobFunctionCheckMark) {
     asked = modal->windowTitle();
     modal->close();
   });
-  MainWnd& w = r.Start("0\n0\n0\n0\n0\n1\n1\n");
+  MainWndProc& w = r.Start("0\n0\n0\n0\n0\n1\n1\n");
   QAction* job = w.MenuAction(cmd::JobFunction);
   EXPECT_TRUE(job->isChecked());
   EXPECT_EQ(asked, "Load Programmer Configuration");
@@ -247,9 +247,9 @@ TEST(MainWnd, TheJobFunctionCheckMark) {
   EXPECT_EQ(r.rig_.SettingsText(), "0\n0\n0\n0\n0\n1\n1\n");
 }
 
-TEST(MainWnd, TheAboutBoxAsksTheProgrammer) {
+TEST(MainWndProc, TheAboutBoxAsksTheProgrammer) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   r.rig_.ForgetLog();
   std::map<int, QString> items;
   OnNextModal([&](QWidget* modal) {
@@ -269,9 +269,9 @@ TEST(MainWnd, TheAboutBoxAsksTheProgrammer) {
   EXPECT_EQ(r.rig_.Letters(), "GG");
 }
 
-TEST(MainWnd, TheLinkDialogMovesTheRate) {
+TEST(MainWndProc, TheLinkDialogMovesTheRate) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   r.rig_.ForgetLog();
   QString statusAfterOk;
   bool stillOpen = false;
@@ -300,9 +300,9 @@ TEST(MainWnd, TheLinkDialogMovesTheRate) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(MainWnd, ExitWritesTheSettingsSaysGoodbyeAndClosesTheLink) {
+TEST(MainWndProc, ExitWritesTheSettingsSaysGoodbyeAndClosesTheLink) {
   WindowRig r;
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   r.rig_.ForgetLog();
   w.MenuAction(cmd::Exit)->trigger();
   EXPECT_FALSE(w.isVisible());
@@ -316,12 +316,12 @@ TEST(MainWnd, ExitWritesTheSettingsSaysGoodbyeAndClosesTheLink) {
   EXPECT_EQ(r.rig_.Letters(), "Q");
 }
 
-TEST(MainWnd, OfflineWhenNoProgrammerAnswers) {
+TEST(MainWndProc, OfflineWhenNoProgrammerAnswers) {
   RigOptions options;
   options.comProgrammer = false;
   WindowRig r(options);
   r.rig_.shown_.QueueAnswer(platform::Answer::Ok);
-  MainWnd& w = r.Start();
+  MainWndProc& w = r.Start();
   EXPECT_EQ(r.rig_.shown_.Shown().at(0).text, text::kIdentificationError);
   EXPECT_EQ(r.rig_.link_.Offline, 1);
   EXPECT_NE(w.Panel(), nullptr);

@@ -109,7 +109,7 @@ TEST_F(SetUpDialogsTest, ADoubleClickOnATypeIsOkAndOnAManufacturerNothing) {
 TEST_F(SetUpDialogsTest, TheDeviceEntryPointReportsOkAndCancel) {
   rig_.Select({1, 12});
   bool accepted = true;
-  EXPECT_TRUE(WithModal<MfrTypeBox>([&] { accepted = RunDeviceDialog(rig_.ops_, *rig_.commands_, rig_.host_, nullptr); },
+  EXPECT_TRUE(WithModal<MfrTypeBox>([&] { accepted = MfrTypeBoxProc(rig_.ops_, *rig_.commands_, rig_.host_, nullptr); },
                                     [](MfrTypeBox& box) {
                                       box.ManufacturerList()->setCurrentRow(0);
                                       box.CancelButton()->click();
@@ -118,7 +118,7 @@ TEST_F(SetUpDialogsTest, TheDeviceEntryPointReportsOkAndCancel) {
   EXPECT_EQ(rig_.ops_.SelectedMfr, 1u);
   EXPECT_EQ(rig_.Letters(), "");
 
-  EXPECT_TRUE(WithModal<MfrTypeBox>([&] { accepted = RunDeviceDialog(rig_.ops_, *rig_.commands_, rig_.host_, nullptr); },
+  EXPECT_TRUE(WithModal<MfrTypeBox>([&] { accepted = MfrTypeBoxProc(rig_.ops_, *rig_.commands_, rig_.host_, nullptr); },
                                     [](MfrTypeBox& box) {
                                       box.TypeList()->setCurrentRow(0);
                                       box.OkButton()->click();
