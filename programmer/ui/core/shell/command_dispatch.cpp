@@ -1,6 +1,7 @@
 #include "programmer/ui/core/shell/command_dispatch.h"
 
 #include "platform/messages.h"
+#include "programmer/ui/core/operations/lock_dialogs.h"
 #include "programmer/ui/core/shell/start_up.h"
 
 namespace zolvek {
@@ -49,17 +50,7 @@ std::optional<Dialog> CommandDispatcher::RouteOf(FunctionKey key) const {
       return std::nullopt;
     case FunctionKey::F7: {
       if (!device || device->lockStatusReadable != 1) return std::nullopt;
-      switch (p_.ops.CurFamily) {
-        case 0x02:
-        case 0x03:
-        case 0x06:
-        case 0x0C:
-        case 0x10:
-        case 0x14:
-        case 0x1D:
-        case 0x1E: return Dialog::LockBitStatus;
-        default: return Dialog::LockBitSbStatus;
-      }
+      return LockBitStatusDialog::Serves(p_.ops.CurFamily) ? Dialog::LockBitStatus : Dialog::LockBitSbStatus;
     }
     case FunctionKey::F8:
       if (device && device->idCheck != 0 && device->idByteCount != 0) return Dialog::SignatureBox;
@@ -82,7 +73,8 @@ void CommandDispatcher::MainCommand(int id) {
     }
     case cmd::Exit: p_.MainWindow.Close(); return;
     case cmd::Converters:
-      if (const DeviceTypeRecord* device = p_.ops.CurrentDevice()) platform::Messages().Show(ConverterListMessage(*device));
+      if (const DeviceTypeRecord* device = p_.ops.CurrentDevice())
+        platform::Messages().Show(ConverterListMessage(*device));
       return;
     default: break;
   }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "programmer/ui/core/auto/job_commands.h"
+#include "programmer/ui/qt/wait_cursor.h"
 
 namespace zolvek {
 
@@ -18,7 +19,6 @@ public:
   // (null: none); runAuto: opens the Auto dialog of a procedure.
   QtJobHost(QWidget* owner, StatusPanelSink* panel, const DriverImageSource& images,
             std::function<void(AutoProcedure)> runAuto);
-  ~QtJobHost() override;
 
   std::optional<std::string> AskJobPath(bool save) override;
   StatusPanelSink* Panel() override { return panel_; }
@@ -31,7 +31,7 @@ private:
   StatusPanelSink* panel_;
   const DriverImageSource& images_;
   std::function<void(AutoProcedure)> runAuto_;
-  int busy_ = 0;
+  WaitCursor waitCursor_;
 };
 
 }  // namespace zolvek

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "programmer/ui/qt/dialog_buttons.h"
+#include "programmer/ui/qt/file_choice.h"
 #include "programmer/ui/qt/files/file_format_dialog.h"
 #include "programmer/ui/qt/shell/number_filters.h"
 
@@ -215,13 +216,9 @@ std::optional<std::string> DumpBox::AskDumpPath() {
   if (pathAsker_) return pathAsker_();
   QFileDialog dialog(this, "Dump Margin to File");
   dialog.setObjectName("DumpFileDialog");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
   // "*" rather than "*.*": a name without a dot is a file too.
   dialog.setNameFilter("All Files(*.*) (*)");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front().toStdString();
+  return ChooseFile(dialog, true);
 }
 
 void DumpBox::ShowPercent(int percent, const std::string&) { progress_->setValue(percent); }

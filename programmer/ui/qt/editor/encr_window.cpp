@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "programmer/ui/qt/file_choice.h"
 #include "programmer/ui/qt/shell/main_wnd.h"
 
 namespace zolvek {
@@ -262,19 +263,11 @@ std::optional<std::string> EncrWndProc::Ask(bool save) {
   if (asker_) return asker_(save);
   QFileDialog dialog(this, save ? "Save File" : "Load File");
   dialog.setObjectName(save ? "SaveFileDialog" : "LoadFileDialog");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   // "*" rather than "*.*": a name without a dot is a file too.
   const QStringList filters = {"All Files(*.*) (*)", "Binary Files(*.bin) (*.bin *.BIN)"};
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.front());
-  if (save) {
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-  } else {
-    dialog.setFileMode(QFileDialog::ExistingFile);
-  }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front().toStdString();
+  return ChooseFile(dialog, save);
 }
 
 bool RunEncrWindow(const EncrTableParts& parts, MainWndProc& main) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "programmer/ui/core/shell/start_up.h"
+#include "programmer/ui/qt/file_choice.h"
 #include "programmer/ui/qt/files/file_format_dialog.h"
 #include "programmer/ui/qt/files/save_as_dialog.h"
 
@@ -14,23 +15,15 @@ QtBufferFileHost::~QtBufferFileHost() = default;
 std::optional<std::string> QtBufferFileHost::Ask(bool save) {
   QFileDialog dialog(owner_, save ? "Save File" : "Load File");
   dialog.setObjectName(save ? "SaveFileDialog" : "LoadFileDialog");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   // "*" rather than "*.*": a name without a dot is a file too.
   QStringList filters = {"All Files(*.*) (*)", "Binary Files(*.bin) (*.bin *.BIN)"};
-  if (save) {
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-  } else {
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    filters << "HEX Files (*.hex *.HEX)";
-  }
+  if (!save) filters << "HEX Files (*.hex *.HEX)";
   dialog.setNameFilters(filters);
   dialog.selectNameFilter(filters.front());
   if (!folder_.isEmpty()) dialog.setDirectory(folder_);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const QString path = dialog.selectedFiles().front();
-  folder_ = QFileInfo(path).absolutePath();
-  return path.toStdString();
+  const std::optional<std::string> path = ChooseFile(dialog, save);
+  if (path) folder_ = QFileInfo(QString::fromStdString(*path)).absolutePath();
+  return path;
 }
 
 std::optional<std::string> QtBufferFileHost::AskLoadPath() { return Ask(false); }
