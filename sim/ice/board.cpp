@@ -80,7 +80,6 @@ bool Board::HostWrite(const uint8_t* data, size_t n) {
   bool ok;
   {
     std::lock_guard lock(mutex_);
-  CatchUp();
     CatchUp();
     if (engine_.HungUp()) return false;
     engine_.Receive(data, n, platform::CurrentClock().Tick());
