@@ -18,7 +18,7 @@ protected:
       const auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         // A held key repeats without clicking again: one press, one click.
-        if (!key->isAutoRepeat() && button_->isEnabled()) button_->click();
+        if (!key->isAutoRepeat()) button_->click();
         return true;
       }
     }

@@ -2,6 +2,8 @@
 // Enter (the main key or the keypad's) presses that button, as Space does.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include "ide/link/load_progress_form.h"
 #include "ide/ui/qt/about_box.h"
 #include "ide/ui/qt/breakpoint_property.h"
+#include "ide/ui/qt/enter_presses.h"
 #include "ide/ui/qt/goto_address.h"
 #include "ide/ui/qt/select_port.h"
 #include "ide/ui/qt/sfr_edit_dialog.h"
@@ -118,6 +121,20 @@ TEST(DialogKeys, EnterOnTheDownloadsOkAfterGivingUpClosesIt) {
   QTest::keyClick(button, Qt::Key_Return);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// A held Enter repeats its key press; only the press itself clicks, so a
+// button that stays (a dialog's step, not its end) is not pressed again.
+TEST(DialogKeys, AHeldEnterClicksOnce) {
+  TestApp();
+  QPushButton button("Next");
+  PressOnEnter(&button);
+  QSignalSpy clicked(&button, &QPushButton::clicked);
+  QTest::keyPress(&button, Qt::Key_Return);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), /*autorep=*/true);
+  QApplication::sendEvent(&button, &repeat);
+  QTest::keyRelease(&button, Qt::Key_Return);
+  EXPECT_EQ(clicked.count(), 1);
 }
 
 }  // namespace
