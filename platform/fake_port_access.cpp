@@ -87,6 +87,8 @@ uint8_t FakePortAccess::ReadPort(uint16_t address) {
 
 void FakePortAccess::WritePort(uint16_t address, uint8_t value) {
   std::lock_guard lock(mutex_);
+  // A closed driver reaches no register, as a closed port device does not.
+  if (!open_) return;
   const uint16_t base = LptBaseAddress();
   if (address == base) {
     WriteData(value);
@@ -105,6 +107,7 @@ bool FakePortAccess::GetPin(int pin) {
 
 void FakePortAccess::SetPin(int pin, bool high) {
   std::lock_guard lock(mutex_);
+  if (!open_) return;
   const PinPlace place = ParallelPin(pin);
   if (place.reg == PinPlace::Control) {
     WriteControl(WithPinLevel(place, control_, high));

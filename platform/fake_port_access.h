@@ -7,6 +7,7 @@
 // input pins (10, 11, 12, 13, 15) and the data lines while the host has
 // turned them to input (control bit 5); with no device attached every input
 // reads low, as a cable with nothing on it.
+// Writes while the port is closed reach nothing.
 #pragma once
 
 #include <cstdint>

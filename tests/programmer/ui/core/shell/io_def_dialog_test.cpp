@@ -177,6 +177,11 @@ TEST_F(IoDefOnAnEmptyParallelPort, OkLeavesTheParallelPortSetUpBeforeItClosesIt)
   ASSERT_EQ(rig_.link_.LinkKind, kLinkLpt);
   ASSERT_TRUE(rig_.lptEmpty_->IsOpen());
   const int closes = rig_.lptEmpty_->Closes();
+  // The lines as a session may leave them: data and strobe low.
+  rig_.lptEmpty_->WritePort(rig_.lptEmpty_->LptBaseAddress(), 0x00);
+  rig_.lptEmpty_->SetPin(1, false);
+  rig_.lptEmpty_->SetPin(14, false);
+  ASSERT_EQ(rig_.lptEmpty_->Data(), 0x00);
   d.ClickCom();
   d.Ok();
   EXPECT_EQ(rig_.link_.LinkKind, kLinkCom);
