@@ -237,5 +237,28 @@ TEST_F(SetUpDialogsTest, EachFilterRefusesTheCharactersItDoesNotPass) {
   }
 }
 
+// A typing limit stops typing only: text the program put in past it still
+// loses a character to each Backspace or Delete, and typing comes back once
+// the text is under the limit.
+TEST_F(SetUpDialogsTest, ATypingLimitNeverStopsADeletion) {
+  QLineEdit field;
+  InstallNumberFilter(&field, NumberFilter::Hex, 2);
+  field.show();
+  QTest::keyClicks(&field, "123");
+  EXPECT_EQ(field.text(), "12");
+  field.setText("ABCD");
+  QTest::keyClick(&field, Qt::Key_Backspace);
+  EXPECT_EQ(field.text(), "ABC");
+  QTest::keyClicks(&field, "5");
+  EXPECT_EQ(field.text(), "ABC");
+  field.home(false);
+  QTest::keyClick(&field, Qt::Key_Delete);
+  EXPECT_EQ(field.text(), "BC");
+  QTest::keyClick(&field, Qt::Key_Delete);
+  EXPECT_EQ(field.text(), "C");
+  QTest::keyClicks(&field, "5");
+  EXPECT_EQ(field.text(), "5C");
+}
+
 }  // namespace
 }  // namespace zolvek::testing
