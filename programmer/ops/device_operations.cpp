@@ -228,7 +228,11 @@ uint16_t ProgramClockMode(OperationEngine& e) {
   return reply;
 }
 
-int ProgramClockModeUnchecked(OperationEngine& e) { return ProgramClockMode(e) == kClockModeNotSent ? 1 : 0; }
+int ProgramClockModeUnchecked(OperationEngine& e) {
+  const uint16_t reply = ProgramClockMode(e);
+  // Any answer will do, but one must come: silence is a link failure.
+  return reply == kClockModeNotSent || reply == 0 ? 1 : 0;
+}
 
 int VerifyClockMode(OperationEngine& e) {
   FrameSteps s = Short("Verifying clock mode now!", true);

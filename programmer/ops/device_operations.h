@@ -111,9 +111,10 @@ inline constexpr int kClockModeNotSet = 1;  // any other first reply
 // Target Zone): the fuse is unknown, a failure and not a mode.
 inline constexpr int kClockModeNoReply = 2;
 uint16_t ProgramClockMode(OperationEngine& e);
-// ProgramClockMode for a caller that does not confirm: 0 once the request
-// went out, whatever the programmer answered; 1 when it never went out (a
-// fuse that was never asked for is not reported as programmed).
+// ProgramClockMode for a caller that does not confirm: 0 once the
+// programmer answered the request, whatever it answered; 1 when the request
+// never went out or no answer came (a fuse that was never asked for, or a
+// programmer that fell silent, is not reported as programmed).
 int ProgramClockModeUnchecked(OperationEngine& e);
 int VerifyClockMode(OperationEngine& e);
 

@@ -260,8 +260,8 @@ protected:
   void IdCheckStep();
   // WriteSerialNumber when numbering is on: 0, or 1 when it could not be written.
   int WriteSerial();
-  // ProgramClockMode, its reply not looked at: 1 only when the request
-  // never went out.
+  // ProgramClockMode, its reply's value not looked at: 1 when the request
+  // never went out or went unanswered.
   int ClockMode();
   // ProgramConfigFuses for family 0x0A by its fuse and clock-double bits,
   // then the clock mode when the clock-double bit is set.

@@ -180,7 +180,7 @@ int ConfigOptionDialog::ProgramStep() {
   const uint8_t byte0 = Bytes()[0];
   int r = 0;
   if (row_.fuseBits < 0 || (byte0 & row_.fuseBits) != 0) r = config.ProgramConfigFuses(Bytes());
-  // The clock-double step's reply is not looked at: the fuses' result stands.
+  // The clock-double step's reply value is not looked at; only its absence fails.
   if (r == 0 && row_.clockBit != 0 && (byte0 & row_.clockBit) != 0) r = ProgramClockModeUnchecked(engine_);
   return r;
 }

@@ -158,31 +158,71 @@ TEST_F(AutoVariantsTest, Family17WarnsAtOpeningAndProgramsItsClockMode) {
   EXPECT_EQ(rig_.Transcript(), "N1 V Px F N0");
   EXPECT_EQ(rig_.Results(), "Program config OK !");
 
-  // The programming's reply is not looked at; a request that never went out
-  // is no success.
+  // The value of the programming's reply is not looked at; a request that
+  // never went out, or that no reply answers, is no success.
   struct Case {
     const char* fault;
     const char* transcript;
     const char* results;
   };
   const Case cases[] = {
-      {"P@1:drop", "N1 V Px F N0", "Program config OK !"},
       {"P@1#1:badecho", "N1 V Px F N0", "Program config OK !"},
+      {"P@1:drop", "N1 V Px N0", "Programming config...\nProgram error"},
+      // The silent programmer takes no command after the request, N0 neither.
+      {"P@1:silent", "N1 V Px", "Programming config...\nProgram error"},
       {"B@1:pack", "N1 V N0", "Programming config...\nProgram error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     rig_.prog_->ClearFaults();
     AddFault(rig_, c.fault);
+    const int errors = rig_.sound_.Errors();
     box.Run();
     EXPECT_EQ(rig_.Transcript(), c.transcript);
     EXPECT_EQ(rig_.Results(), c.results);
+    EXPECT_EQ(rig_.sound_.Errors() - errors, std::string(c.results) == "Program config OK !" ? 0 : 1);
   }
 
   rig_.prog_->ClearFaults();
   rig_.ops_.ClockModeFlag = 0;
   AutoBox& off = rig_.Open(AutoProcedure::Block);
   EXPECT_EQ(Shown(off, kConfig), "-") << "EDC is never programmed without the flag";
+}
+
+TEST_F(AutoVariantsTest, Family0AProgramsItsFusesThenTheClockDoubleThatMustBeAnswered) {
+  using namespace autobox;
+  // Erase kind 6: bit 0 asks for the fuses, bit 1 for the clock double.
+  struct Case {
+    uint8_t config;
+    const char* fault;  // added just before the Run
+    const char* transcript;
+    const char* results;
+  };
+  const Case cases[] = {
+      {0x01, nullptr, "N1 V PW F N0", "Program config OK !"},
+      {0x03, nullptr, "N1 V PW PW Px F N0", "Program config OK !"},
+      {0x02, nullptr, "N1 V Px F N0", "Program config OK !"},
+      {0x02, "P@1#1:badecho", "N1 V Px F N0", "Program config OK !"},
+      {0x02, "P@1:drop", "N1 V Px N0", "Programming config...\nProgram error"},
+      {0x02, "P@1:silent", "N1 V Px", "Programming config...\nProgram error"},
+      {0x03, "P@3:silent", "N1 V PW PW Px", "Programming config...\nProgram error"},
+      {0x03, "P@1:drop", "N1 V PW N0", "Programming config...\nProgram error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int{c.config} << " " << (c.fault ? c.fault : "-"));
+    rig_.Start(kSst89V564RD);
+    rig_.ops_.ConfigBytes[0] = c.config;
+    AutoBox& box = rig_.Open(AutoProcedure::Block);
+    for (int id : {kIdCheck, kErase, kBlank, kProgram, kVerify, kLock1, kLock2, kLock3}) box.SetChecked(id, false);
+    if (c.fault) AddFault(rig_, c.fault);
+    const int errors = rig_.sound_.Errors(), oks = rig_.sound_.ok;
+    box.Run();
+    EXPECT_EQ(rig_.Transcript(), c.transcript);
+    EXPECT_EQ(rig_.Results(), c.results);
+    const bool passed = std::string(c.results) == "Program config OK !";
+    EXPECT_EQ(rig_.sound_.Errors() - errors, passed ? 0 : 1);
+    EXPECT_EQ(rig_.sound_.ok - oks, passed ? 1 : 0);
+  }
 }
 
 // A configuration answered 3: the scripted programmer's every byte.

@@ -117,6 +117,29 @@ TEST_P(ConfigOptionTest, ClockDoubleFollowsTheFusesAndItsReplyIsNotLookedAt) {
     EXPECT_NE(ops.back().find("no clock mode"), std::string::npos);
   }
   {
+    // The clock mode's request is the second operation (after the ID). Any
+    // answer passes; no answer is a link failure, reported as the fuses' is.
+    struct Case {
+      const char* fault;
+      bool passes;
+    };
+    for (const Case& c : {Case{"P@2#1:badecho", true}, Case{"P@2:drop", false}, Case{"P@2:silent", false}}) {
+      SCOPED_TRACE(c.fault);
+      ConfigRig rig(GetParam(), Pick({0x0A, -1, 6}));
+      auto dialog = rig.Open();
+      dialog->Click(1435);
+      rig.prog_->AddFault(Fault(c.fault));
+      dialog->Click(ctl::kProgram);
+      EXPECT_EQ(LineTexts(*dialog)[1], c.passes ? "Program ok " : "Program error");
+      EXPECT_EQ(rig.sounds_.tones > 0, !c.passes);
+      EXPECT_EQ(rig.MessageBeeps(), c.passes ? 1 : 0);
+      EXPECT_EQ(rig.Records('F').size(), c.passes ? 1u : 0u) << "the pass command follows a success only";
+      const auto ops = rig.Operations();
+      ASSERT_EQ(ops.size(), 2u);
+      EXPECT_NE(ops[1].find("clock mode"), std::string::npos);
+    }
+  }
+  {
     // A clock mode that never reached the programmer is no success.
     ConfigRig rig(GetParam(), Pick({0x0A, -1, 6}));
     rig.ops_.IdCheckEnabled = 0;  // the clock mode's pack check is then the only one
