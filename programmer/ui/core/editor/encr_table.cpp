@@ -62,6 +62,10 @@ bool EncrTable::CanOpen(const OpsState& ops) {
   return device && device->securityTableSize != 0 && device->securityTableSize <= kEncrBufferSize;
 }
 
+int EncrWindowLines(uint32_t securityTableSize) {
+  return securityTableSize < 16 ? 4 : static_cast<int>(securityTableSize / 16) + 3;
+}
+
 EncrTable::EncrTable(const EncrTableParts& parts, EncrTableHost& host)
     : parts_(parts), host_(host), device_(parts.ops.CurrentDevice()), size_(device_->securityTableSize) {
   host_.EnableEncryptionCommand(false);

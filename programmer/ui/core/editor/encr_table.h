@@ -70,6 +70,14 @@ inline constexpr const char* kProgramError = "Program error !";
 // a table shorter than 256 bytes fills the first 256, as the programmer takes it.
 void RepeatTable(std::array<uint8_t, kEncrBufferSize>& table, uint32_t size);
 
+// The window's first place and size, before a Close has stored one: this far
+// right of and below the main window's client origin, kEncrWindowColumns
+// characters of the grid's font wide and EncrWindowLines lines of it high
+// (the table's rows and three more, at least four).
+inline constexpr int kEncrWindowOffset = 10;
+inline constexpr int kEncrWindowColumns = 60;
+int EncrWindowLines(uint32_t securityTableSize);
+
 // What the window works on; the application owns every part.
 struct EncrTableParts {
   OpsState& ops;

@@ -6,10 +6,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -21,10 +24,37 @@ namespace zolvek {
 
 namespace {
 
-// Rows shown when the window opens with no place stored.
-constexpr int kFirstRows = 16;
-
 QFont GridFont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+
+// One character of the grid: its width and line height.
+QSize CellOf(const QFont& font) {
+  const QFontMetrics metrics(font);
+  return {std::max(1, metrics.horizontalAdvance(QLatin1Char('0'))), std::max(1, metrics.height())};
+}
+
+// The window's first place: at the main window's client origin (below its
+// menu and tool bar) + the offset, the grid's characters across and lines
+// down. A large table (2048 bytes: 131 lines) is cut to the screen so its
+// bottom bar stays in reach; the main window's own frame stands in for the
+// caption and borders this window will get.
+QRect FirstPlace(QWidget* owner, uint32_t tableSize) {
+  QPoint origin;
+  int frame = 0;
+  if (owner) {
+    frame = owner->frameGeometry().height() - owner->height();
+    QWidget* client = owner;
+    if (auto* main = qobject_cast<QMainWindow*>(owner); main && main->centralWidget()) client = main->centralWidget();
+    origin = client->mapToGlobal(QPoint(0, 0));
+  }
+  const QSize cell = CellOf(GridFont());
+  QRect place(origin + QPoint(kEncrWindowOffset, kEncrWindowOffset),
+              QSize(kEncrWindowColumns * cell.width(), EncrWindowLines(tableSize) * cell.height()));
+  if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+    const int room = screen->availableGeometry().bottom() + 1 - place.top() - frame;
+    place.setHeight(std::max(std::min(place.height(), room), 4 * cell.height()));
+  }
+  return place;
+}
 
 std::optional<GridKey> GridKeyOf(int key) {
   switch (key) {
@@ -47,10 +77,10 @@ std::optional<GridKey> GridKeyOf(int key) {
 EncrGridView::EncrGridView(EncrTable& table, QWidget* parent) : QAbstractScrollArea(parent), table_(table) {
   setObjectName("EncrGrid");
   font_ = GridFont();
-  const QFontMetrics metrics(font_);
-  charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
-  charHeight_ = std::max(1, metrics.height());
-  ascent_ = metrics.ascent();
+  const QSize cell = CellOf(font_);
+  charWidth_ = cell.width();
+  charHeight_ = cell.height();
+  ascent_ = QFontMetrics(font_).ascent();
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -193,10 +223,10 @@ EncrWndProc::EncrWndProc(const EncrTableParts& parts, MainWndProc* main, QWidget
     actions_[id] = action;
   }
 
-  // Sized for the whole data line and some rows, unless a place is stored.
-  const QFontMetrics metrics(GridFont());
-  resize((kGridLabelColumns + HexColumns() + 3) * metrics.horizontalAdvance(QLatin1Char('0')),
-         menu_->sizeHint().height() + (kFirstRows + 2) * metrics.height() + 16);
+  // The first place; a stored one replaces it as the table opens.
+  const QRect first = FirstPlace(owner, parts.ops.CurrentDevice() ? parts.ops.CurrentDevice()->securityTableSize : 0);
+  move(first.topLeft());
+  resize(first.size());
 
   EncrTableHost& host = *this;
   table_ = std::make_unique<EncrTable>(parts, host);

@@ -1,7 +1,9 @@
 // "EncrWClass": the encryption and EEPROM table window, a view over
 // EncrTable. A top-level window owned by the main window, titled "Encryption"
 // or "EEPROM", with its menu "EncrMenu" (Load, Save, Program, Close) and a
-// grid with both scroll bars drawn in the fixed-pitch font. It blocks input
+// grid with both scroll bars drawn in the fixed-pitch font. It opens over
+// the owner's client area, sized in characters of that font, until Close
+// stores a place of its own (see EncrWindowLines). It blocks input
 // to the main window while it exists (application-modal), as the main window
 // is disabled meanwhile.
 //

@@ -212,6 +212,40 @@ TEST(EncrWindowInMain, TheCommandsOpenItAsTheEncryptionWindow) {
   }
 }
 
+TEST(EncrWindowInMain, ItOpensOverTheClientAreaSizedInCharacters) {
+  // The table's rows and three lines more, 60 characters wide, but never
+  // less than its menu and bars need; the main window away from the
+  // screen's corner, so a place not taken from it shows.
+  for (auto [size, lines] : {std::pair{0x20u, 5}, std::pair{0x40u, 7}, std::pair{0x80u, 11}}) {
+    SCOPED_TRACE(size);
+    WindowRig r;
+    MainWndProc& w = r.Start(SettingsFor(TableDevice(size, 0x00)));
+    w.showNormal();
+    w.setGeometry(120, 90, 640, 480);
+    QApplication::processEvents();
+    const QPoint client = w.centralWidget()->mapToGlobal(QPoint(0, 0));
+    ASSERT_GT(client.y(), 90 + w.menuBar()->height());
+    bool seen = false;
+    OnNextModal([&](QWidget* modal) {
+      seen = true;
+      auto* table = dynamic_cast<EncrWndProc*>(modal);
+      ASSERT_NE(table, nullptr);
+      // The window's outer corner, as a window is placed.
+      EXPECT_EQ(table->pos(), client + QPoint(10, 10));
+      const int ch = table->Grid()->CharHeight();
+      EXPECT_EQ(table->size(),
+                QSize(60 * table->Grid()->CharWidth(), std::max(lines * ch, table->minimumSizeHint().height())));
+      if (lines >= 7) {
+        EXPECT_EQ(table->height(), lines * ch);
+      }
+      if (size == 0x40) Shot(table, "encr_window_place");
+      QTest::keyClick(table->Grid(), Qt::Key_Escape);
+    });
+    r.S().MainCommand(cmd::Encryption);
+    EXPECT_TRUE(seen);
+  }
+}
+
 TEST(EncrWindowInMain, ADeviceWithoutATableOpensNothing) {
   WindowRig r;
   MainWndProc& w = r.Start();  // the first device, without a table
