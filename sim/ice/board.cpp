@@ -20,6 +20,7 @@ EngineConfig EngineConfigFor(const BoardConfig& c) {
 Board::Board(const BoardConfig& config)
     : config_(config),
       log_(config.logCapacity),
+      target_(config.stopsAtStart),
       engine_(target_, faults_, log_, EngineConfigFor(config)),
       lastTick_(platform::CurrentClock().Tick()) {
   if (config_.pacing == Pacing::RealTime) thread_ = std::thread([this] { RunLoop(); });

@@ -55,6 +55,9 @@ struct BoardConfig {
   uint32_t cyclesPerPoll = 30000;  // Manual only
   uint32_t machineCyclesPerSecond = 921600;  // Clocked and RealTime
   EngineConfig engine;  // its cyclesPerPoll is set from the above
+  // Runs and range runs test their stops before their first instruction
+  // too (see Target).
+  bool stopsAtStart = false;
   size_t logCapacity = 100000;
 };
 

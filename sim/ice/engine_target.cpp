@@ -4,7 +4,7 @@
 
 namespace sim::ice {
 
-Target::Target() : mem_(std::make_unique<Memories>()), core_(*mem_) {
+Target::Target(bool stopsAtStart) : mem_(std::make_unique<Memories>()), core_(*mem_), stopsAtStart_(stopsAtStart) {
   mem_->code.fill(0xFF);
   core_.Reset();
 }
@@ -16,7 +16,7 @@ void Target::Reset() {
 
 void Target::Start(Mode mode) {
   for (size_t i = 0; i < kBreakpointCount; ++i) remaining_[i] = Reload(breakpoints_[i].count);
-  firstInstruction_ = true;
+  firstInstruction_ = !stopsAtStart_;
   mode_ = mode;
 }
 

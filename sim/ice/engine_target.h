@@ -16,6 +16,9 @@
 //    testing any stop condition; before each later instruction it tests the
 //    range, then both breakpoints. So a run that starts on a breakpoint leaves
 //    it, and a halt at a breakpoint leaves the instruction there unexecuted.
+//    With `stopsAtStart` the first instruction is tested too, as a board of
+//    another make may do: a run or range run started on an enabled
+//    breakpoint halts there at once, having run nothing.
 //  - A breakpoint's count is the value the host sends, its pass count plus one:
 //    the target halts at the count-th arrival at the address (0 counts as 256).
 //    Both counters are reloaded at the start of every run and when an entry is
@@ -65,7 +68,8 @@ enum class HaltReason {
 
 class Target {
 public:
-  Target();  // code memory erased (0xFF), RAMs 0, core reset, halted
+  // Code memory erased (0xFF), RAMs 0, core reset, halted.
+  explicit Target(bool stopsAtStart = false);
 
   Memories& Mem() { return *mem_; }
   const Memories& Mem() const { return *mem_; }
@@ -107,6 +111,7 @@ private:
   std::array<Breakpoint, kBreakpointCount> breakpoints_{};
   std::array<int, kBreakpointCount> remaining_{};
   Mode mode_ = Mode::Halted;
+  const bool stopsAtStart_;
   bool firstInstruction_ = false;
   uint16_t rangeFirst_ = 0;
   uint16_t rangeLast_ = 0;

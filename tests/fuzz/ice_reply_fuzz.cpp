@@ -6,6 +6,9 @@
 //  - every frame the host sends is well formed (the line aborts otherwise);
 //  - a command that reports success took the reply to a frame it sent itself,
 //    whole, never one left over from an earlier request;
+//  - a command whose exchange was answered cleanly and on time (every frame
+//    it sent carried out and answered whole, unspoiled, not late, with no
+//    earlier reply still to come when it began) reports success;
 //  - what it reports equals what the plain board holds: read data, the busy
 //    status of that very poll, a write's bytes now in the board's memory, a
 //    program block said to be accepted in code memory, and after a download
@@ -83,10 +86,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return b;
   };
   uint32_t before = 0;  // frames the board had received when the step began
+  bool quiet = true;  // no reply was still to come when the step began
   // The reply taken was to a frame of this step, with the command expected.
   auto own = [&](uint8_t command) {
     const uint32_t f = line->LastReplyFrame();
     Require(f > before && line->CommandOf(f) == command && line->Done(f));
+  };
+  // The step's exchange was answered cleanly and on time (vacuously so when
+  // it sent nothing: a command must not fail without trying).
+  auto clean = [&] { return quiet && line->CleanAfter(before); };
+  // A command's result: success took its own reply, and a clean exchange
+  // succeeds. Returns ok.
+  auto judge = [&](bool ok, uint8_t command) {
+    if (ok)
+      own(command);
+    else
+      Require(!clean());
+    return ok;
   };
 
   const std::vector<uint8_t> in{0x30, 0x31, 0x32, 0x7F, 0x80, 0xFF, 0x00};
@@ -94,161 +110,136 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto image = std::make_unique<CodeImage>();
 
   const std::vector<std::function<void()>> steps = {
-      [&] {
-        if (cmd.ResetICE()) own(fuzz::kReset);
-      },
-      [&] {
-        if (cmd.RunICE()) own(fuzz::kRun);
-      },
-      [&] {
-        if (cmd.StepICE()) own(fuzz::kStep);
-      },
-      [&] {
-        if (cmd.RunRange(0x0100, 0x01FF)) own(fuzz::kRunRange);
-      },
-      [&] {
-        if (cmd.StopICE()) own(fuzz::kStop);
-      },
+      [&] { judge(cmd.ResetICE(), fuzz::kReset); },
+      [&] { judge(cmd.RunICE(), fuzz::kRun); },
+      [&] { judge(cmd.StepICE(), fuzz::kStep); },
+      [&] { judge(cmd.RunRange(0x0100, 0x01FF), fuzz::kRunRange); },
+      [&] { judge(cmd.StopICE(), fuzz::kStop); },
       [&] {
         uint8_t status = 0;
-        if (!cmd.BusyCheck(status)) return;
-        own(fuzz::kBusyCheck);
+        if (!judge(cmd.BusyCheck(status), fuzz::kBusyCheck)) return;
         Require(status == line->StatusOf(line->LastReplyFrame()));
       },
       [&] {
         const std::array<BreakPointRec, BreakPointCount> bps = {BreakPointRec{0x1234, 1, gen},
                                                                 BreakPointRec{0x0100, 0, 254}};
-        if (!cmd.TxBrkPnt(bps, BreakPointCount)) return;
-        own(fuzz::kTxBrkPnt);
+        if (!judge(cmd.TxBrkPnt(bps, BreakPointCount), fuzz::kTxBrkPnt)) return;
         Require(mem.breakpoints[3] == static_cast<uint8_t>(gen + 1));
       },
-      [&] {
-        if (cmd.ClearBrkPnt()) own(fuzz::kClearBrkPnt);
-      },
+      [&] { judge(cmd.ClearBrkPnt(), fuzz::kClearBrkPnt); },
       [&] {
         std::array<uint8_t, 58> out;
-        if (!Checked<58>([&](std::span<uint8_t, 58> b) { return cmd.RxSFR(b); }, out)) return;
-        own(fuzz::kFetchSFR);
+        if (!judge(Checked<58>([&](std::span<uint8_t, 58> b) { return cmd.RxSFR(b); }, out), fuzz::kFetchSFR)) return;
         Require(out == mem.sfr);
       },
       [&] {
         const auto bytes = pattern(58);
-        if (!cmd.TxSFR(bytes)) return;
-        own(fuzz::kTxSFR);
+        if (!judge(cmd.TxSFR(bytes), fuzz::kTxSFR)) return;
         Require(Same(mem.sfr, 0, bytes, 0, 58));
       },
       [&] {
         const uint8_t s = static_cast<uint8_t>(gen * 64);
         std::array<uint8_t, 64> out;
-        if (!Checked<64>([&](CCmdSet::Block b) { return cmd.RxInRAM(b, s); }, out)) return;
-        own(fuzz::kFetchInRAM);
+        if (!judge(Checked<64>([&](CCmdSet::Block b) { return cmd.RxInRAM(b, s); }, out), fuzz::kFetchInRAM)) return;
         Require(Same(out, 0, mem.iram, s, 64));
       },
       [&] {
         const auto bytes = pattern(64);
         const uint16_t a = static_cast<uint16_t>((gen & 3) * 64);
-        if (!cmd.TxInRAM(a, CCmdSet::ConstBlock(bytes.data(), 64))) return;
-        own(fuzz::kTxInRAM);
+        if (!judge(cmd.TxInRAM(a, CCmdSet::ConstBlock(bytes.data(), 64)), fuzz::kTxInRAM)) return;
         Require(Same(mem.iram, a, bytes, 0, 64));
       },
       [&] {
         const uint16_t a = static_cast<uint16_t>((gen * 64) & 0x3C0);
         std::array<uint8_t, 64> out;
-        if (!Checked<64>([&](CCmdSet::Block b) { return cmd.Rx1kRAM(b, a); }, out)) return;
-        own(fuzz::kFetch1kRAM);
+        if (!judge(Checked<64>([&](CCmdSet::Block b) { return cmd.Rx1kRAM(b, a); }, out), fuzz::kFetch1kRAM)) return;
         Require(Same(out, 0, mem.ram1k, a, 64));
       },
       [&] {
         const auto bytes = pattern(64);
         const uint16_t a = static_cast<uint16_t>((gen * 64) & 0x3C0);
-        if (!cmd.Tx1kRAM(a, CCmdSet::ConstBlock(bytes.data(), 64))) return;
-        own(fuzz::kTx1kRAM);
+        if (!judge(cmd.Tx1kRAM(a, CCmdSet::ConstBlock(bytes.data(), 64)), fuzz::kTx1kRAM)) return;
         Require(Same(mem.ram1k, a, bytes, 0, 64));
       },
       [&] {
-        if (!cmd.Tx1kByte(0x0123, gen)) return;
-        own(fuzz::kTx1kRAM);
+        if (!judge(cmd.Tx1kByte(0x0123, gen), fuzz::kTx1kRAM)) return;
         Require(mem.ram1k[0x123] == gen);
       },
       [&] {
         std::array<uint8_t, 7> out;
-        if (!Checked<7>([&](std::span<uint8_t, 7> b) { return cmd.RxInRAMList(in, b, 7); }, out)) return;
-        own(fuzz::kFetchInRAMList);
+        if (!judge(Checked<7>([&](std::span<uint8_t, 7> b) { return cmd.RxInRAMList(in, b, 7); }, out),
+                   fuzz::kFetchInRAMList))
+          return;
         for (size_t i = 0; i < 7; ++i) Require(out[i] == mem.iram[in[i]]);
       },
       [&] {
         std::array<uint8_t, 7> out;
-        if (!Checked<7>([&](std::span<uint8_t, 7> b) { return cmd.Rx1kRAMList(wide, b, 7); }, out)) return;
-        own(fuzz::kFetch1kRAMList);
+        if (!judge(Checked<7>([&](std::span<uint8_t, 7> b) { return cmd.Rx1kRAMList(wide, b, 7); }, out),
+                   fuzz::kFetch1kRAMList))
+          return;
         for (size_t i = 0; i < 7; ++i) Require(out[i] == mem.ram1k[(wide[2 * i] << 8 | wide[2 * i + 1]) & 0x3FF]);
       },
       [&] {
         std::array<uint8_t, 7> out;
-        if (!Checked<7>([&](std::span<uint8_t, 7> b) { return cmd.RxExRAMList(wide, b, 7); }, out)) return;
-        own(fuzz::kFetchExRAMList);
+        if (!judge(Checked<7>([&](std::span<uint8_t, 7> b) { return cmd.RxExRAMList(wide, b, 7); }, out),
+                   fuzz::kFetchExRAMList))
+          return;
         for (size_t i = 0; i < 7; ++i) Require(out[i] == mem.xram[wide[2 * i] << 8 | wide[2 * i + 1]]);
       },
-      [&] {
-        if (cmd.EraseChip()) own(fuzz::kEraseChip);
-      },
+      [&] { judge(cmd.EraseChip(), fuzz::kEraseChip); },
       [&] {
         const auto bytes = pattern(64);
         uint8_t code = 0;
         const bool ok = cmd.TxROMBlock(code, 0x1000, CCmdSet::ConstBlock(bytes.data(), 64));
-        if (!ok) {
+        if (!judge(ok, fuzz::kTxROM)) {
           Require(code == 0xFF);
           return;
         }
-        own(fuzz::kTxROM);
+        Require(code == line->CodeOf(line->LastReplyFrame()));
         if (code == icTxROM) Require(Same(mem.code, 0x1000, bytes, 0, 64));
       },
       [&] {
         const uint16_t a = gen & 1 ? 0x1000 : 0xFFC0;
         std::array<uint8_t, 64> out;
-        if (!Checked<64>([&](CCmdSet::Block b) { return cmd.RxROMBlock(a, b); }, out)) return;
-        own(fuzz::kRxROM);
+        if (!judge(Checked<64>([&](CCmdSet::Block b) { return cmd.RxROMBlock(a, b); }, out), fuzz::kRxROM)) return;
         Require(Same(out, 0, mem.code, a, 64));
       },
       [&] {
         std::array<uint8_t, 64> out;
-        if (!Checked<64>([&](CCmdSet::Block b) { return cmd.RxExRAM(b, 0x8040); }, out)) return;
-        own(fuzz::kFetchExRAM);
+        if (!judge(Checked<64>([&](CCmdSet::Block b) { return cmd.RxExRAM(b, 0x8040); }, out), fuzz::kFetchExRAM))
+          return;
         Require(Same(out, 0, mem.xram, 0x8040, 64));
       },
       [&] {
         const auto bytes = pattern(64);
-        if (!cmd.TxExRAM(0x8040, CCmdSet::ConstBlock(bytes.data(), 64))) return;
-        own(fuzz::kTxExRAM);
+        if (!judge(cmd.TxExRAM(0x8040, CCmdSet::ConstBlock(bytes.data(), 64)), fuzz::kTxExRAM)) return;
         Require(Same(mem.xram, 0x8040, bytes, 0, 64));
       },
       [&] {
         const uint8_t v = gen & 2;
-        if (!cmd.TxLockBits(v)) return;
-        own(fuzz::kTxLockBits);
+        if (!judge(cmd.TxLockBits(v), fuzz::kTxLockBits)) return;
         Require(mem.lock == v);
       },
       [&] {
         uint8_t v = 0xC5;
-        if (!cmd.RxLockBits(v)) {
+        if (!judge(cmd.RxLockBits(v), fuzz::kFetchLockBits)) {
           Require(v == 0xC5);
           return;
         }
-        own(fuzz::kFetchLockBits);
         Require(v == mem.lock);
       },
       [&] {
         std::array<uint8_t, 3> out;
-        if (!Checked<3>([&](std::span<uint8_t, 3> b) { return cmd.RxSignature(b); }, out)) return;
-        own(fuzz::kFetchSignature);
+        if (!judge(Checked<3>([&](std::span<uint8_t, 3> b) { return cmd.RxSignature(b); }, out), fuzz::kFetchSignature))
+          return;
         Require(out == fuzz::kSignature);
       },
       [&] {
         uint32_t v = 0xDEADBEEF;
-        if (!cmd.RxVersion(v)) {
+        if (!judge(cmd.RxVersion(v), fuzz::kRxVersion)) {
           Require(v == 0xDEADBEEF);
           return;
         }
-        own(fuzz::kRxVersion);
         Require(v == fuzz::kVersion);
       },
       [&] {
@@ -259,17 +250,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           std::copy(bytes.begin(), bytes.end(), image->begin() + a);
           ++gen;
         }
-        if (!cmd.EraseChip()) return;
+        if (!judge(cmd.EraseChip(), fuzz::kEraseChip)) return;
         TTxROM rom(cmd, *image);
         rom.Execute();
         Require(rom.IsFinished() && rom.GetAddress() <= TTxROM::kEnd);
-        if (rom.GetSuccess()) Require(mem.code == *image);
+        if (rom.GetSuccess()) {
+          Require(mem.code == *image);
+          return;
+        }
+        // Every block accepted at once over a clean line is a download done.
+        bool accepted = true;
+        for (uint32_t f = before + 1; f <= line->Frames(); ++f)
+          if (line->CommandOf(f) == fuzz::kTxROM && line->CodeOf(f) != icTxROM) accepted = false;
+        Require(!(accepted && clean()));
       },
   };
 
   const size_t first = data[0] % steps.size();
   for (size_t i = 0; i < 2 * steps.size(); ++i) {
     before = line->Frames();
+    quiet = line->Quiet();
     const uint32_t start = clock.Tick();
     steps[(first + i) % steps.size()]();
     // No command waits without bound; a download of four blocks neither.

@@ -110,6 +110,18 @@ public:
   uint8_t CommandOf(uint32_t frame) const { return commands_.at(frame - 1); }
   // Whether the board carried the frame out (it was not lost).
   bool Done(uint32_t frame) const { return done_.at(frame - 1); }
+  // Every frame after `frame` was carried out and answered cleanly and on
+  // time: whole, unspoiled, not late, behind no reply still to come.
+  bool CleanAfter(uint32_t frame) const {
+    for (uint32_t f = frame; f < frames_; ++f)
+      if (!clean_.at(f)) return false;
+    return true;
+  }
+  // The Code the board's reply to the frame carried; 0 for a frame it lost.
+  uint8_t CodeOf(uint32_t frame) const { return codes_.at(frame - 1); }
+  // No byte of a reply is still to come: whatever the host sends next is
+  // answered behind nothing.
+  bool Quiet() const { return rx_.empty() || Before(rx_.back().due, platform::CurrentClock().Tick()); }
   // The frame whose reply the host's last reply read took whole; 0 when that
   // read mixed bytes of two replies or took none.
   uint32_t LastReplyFrame() const { return lastReplyFrame_; }
@@ -334,8 +346,10 @@ private:
     const bool mayFail = !backlog && (!lastFault_ || now - *lastFault_ >= kFaultGapMs);
     const uint8_t fault = mayFail ? how & 0x0F : 0;
     if (fault >= 10) lastFault_ = now;
+    clean_.push_back(!backlog && fault < 10);
     if (fault == 10) {  // lost on its way: not carried out, not answered
       done_.push_back(false);
+      codes_.push_back(0);
       return;
     }
     done_.push_back(true);
@@ -352,6 +366,7 @@ private:
       case 15: reply.insert(reply.begin(), Next()); break;
       default: break;
     }
+    codes_.push_back(reply.size() > 3 ? reply[3] : 0);
     // Out in order: after the reply before it and the board's turn to this one.
     uint32_t start = now;
     if (!rx_.empty() && Before(now, rx_.back().due + kTurnaroundMs)) start = rx_.back().due + kTurnaroundMs;
@@ -370,6 +385,8 @@ private:
   uint32_t frames_ = 0;
   std::vector<uint8_t> commands_;
   std::vector<bool> done_;
+  std::vector<bool> clean_;
+  std::vector<uint8_t> codes_;
   std::vector<std::pair<uint32_t, uint8_t>> statuses_;
   uint32_t lastReplyFrame_ = 0;
   std::optional<uint32_t> lastFault_;

@@ -221,7 +221,7 @@ void RunController::Step1Click() {
   }
   s_.SrcStepInto = 0;
   s_.SrcStepOver = 0;
-  if (stepper_.Applies() && stepper_.Start(false)) return;
+  if (stepper_.Applies() && StartSourceStep(false)) return;
   if (!StepOnce()) {
     ShowIdeMessage("Step Into failed, Please Check Link!!");
     return;
@@ -246,7 +246,7 @@ void RunController::StepOver1Click() {
       ShowIdeMessage(kCommError);
       return;
     }
-    if (stepper_.Start(true)) return;
+    if (StartSourceStep(true)) return;
   }
   int32_t next = 0;
   int32_t other = 0;
@@ -258,6 +258,17 @@ void RunController::StepOver1Click() {
   } else {
     Step1Click();
   }
+}
+
+bool RunController::StartSourceStep(bool over) {
+  if (!stepper_.Start(over)) return false;
+  // A first stage whose command the board did not take ends the step here,
+  // as a later one does at its halt.
+  if (stepper_.TakeStalledByLink()) {
+    s_.Stopped = 1;
+    RefreshAfterHalt(true);
+  }
+  return true;
 }
 
 void RunController::StopBtnClick() {

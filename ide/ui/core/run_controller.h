@@ -13,9 +13,8 @@
 // Choices where the handlers' description leaves the user stuck:
 //  - Stop ends whatever runs: after an acknowledged Stop the next halt ends a
 //    source step and starts no run to a line start; the views show where the
-//    target stopped. A stage whose halt finds the program counter where the
-//    previous stage began has made no progress and ends the step (with the
-//    link's message when that stage's command failed).
+//    target stopped. A source stage whose command the board did not take
+//    ends the step where the target stands, with the link's message.
 //  - A target that does not halt within kStopHaltLimitMs of an acknowledged
 //    Stop, or a Stop that fails, gives "Stop ICE failed, ..." and then the
 //    halted controls, so that Reset and Open can be tried again.
@@ -118,6 +117,9 @@ public:
 
 private:
   enum class Taken { Yes, No, Unknown };
+  // Step Into or Step Over by source line; false when the instruction step
+  // is to run instead.
+  bool StartSourceStep(bool over);
   bool StepOnce() { return LaunchTarget(Launch::Step, 3); }
   bool RunOnce() { return LaunchTarget(Launch::Run, 3); }
   // After a command whose reply did not come: did the board take it?

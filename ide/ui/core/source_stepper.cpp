@@ -9,9 +9,6 @@ StageDecision DecideStage(const StageFacts& f) {
   if (f.pc >= f.stepEnd || f.pc < f.stepStart) return {StageAct::EndStep};
   // The line jumped back to its own start: one pass is one step.
   if (!f.first && f.pc == f.stepStart) return {StageAct::EndStep};
-  // A lost command, or an instruction that waits on itself: repeating the
-  // stage would go on for ever.
-  if (!f.first && f.previousStagePc && f.pc == *f.previousStagePc) return {StageAct::NoProgress};
 
   const int32_t at = static_cast<int32_t>(f.pc);
   const int32_t c = f.call;
@@ -67,7 +64,6 @@ bool SourceStepper::Stage(uint32_t pc, bool first, bool over) {
   facts.over = over;
   facts.stepStart = s_.StepStart;
   facts.stepEnd = s_.StepEnd;
-  if (!first) facts.previousStagePc = stagePc_;
   if (decoder && pc < s_.StepEnd) {
     const int32_t at = static_cast<int32_t>(pc);
     const int32_t end = static_cast<int32_t>(s_.StepEnd);
@@ -88,41 +84,45 @@ bool SourceStepper::Stage(uint32_t pc, bool first, bool over) {
   }
   const StageDecision decision = decoder ? DecideStage(facts) : StageDecision{StageAct::EndStep};
 
+  bool taken = true;
   switch (decision.act) {
-    case StageAct::EndStep: inProgress = 0; return false;
-    case StageAct::NoProgress:
-      stalledByLink_ = stageSendFailed_;
-      inProgress = 0;
-      return false;
+    case StageAct::EndStep:
+    case StageAct::Nothing: inProgress = 0; return false;
+    // A failed run has said so and ended the step.
     case StageAct::RunTo:
-      stagePc_ = pc;
-      stageSendFailed_ = false;
       if (!run_.RunTo(decision.address)) return false;
       break;
-    // Sent once, as a stage's command is: one not taken leaves the target
-    // where it was and the next stage ends the step. One whose reply did not
-    // come is not a failure when the board shows it taken.
-    case StageAct::RangeRun: {
-      stagePc_ = pc;
-      const int32_t procEnd = source ? source->ProcedureEnd(pc) : -1;
-      stageSendFailed_ = !run_.LaunchTarget(Launch::RangeRun, 1, static_cast<uint16_t>(s_.StepEnd),
-                                            static_cast<uint16_t>(procEnd));
-      run_.Started();
-      break;
-    }
-    case StageAct::SingleStep:
-      stagePc_ = pc;
-      stageSendFailed_ = !run_.LaunchTarget(Launch::Step, 1);
-      run_.Started();
-      break;
-    case StageAct::Nothing:
-      stagePc_ = pc;
-      stageSendFailed_ = false;
-      run_.PollOn();
-      break;
+    // Each sent once, as a stage's command is. One whose reply did not come
+    // counts as taken when the board shows it taken.
+    case StageAct::RangeRun: taken = RangeRun(pc); break;
+    case StageAct::SingleStep: taken = run_.LaunchTarget(Launch::Step, 1); break;
   }
+  if (!taken) {
+    // The target stands where this stage found it; a next stage would only
+    // send the same command again.
+    stalledByLink_ = true;
+    inProgress = 0;
+    return false;
+  }
+  if (decision.act != StageAct::RunTo) run_.Started();
   inProgress = 1;
   return true;
+}
+
+bool SourceStepper::RangeRun(uint32_t pc) {
+  // The range run starts on the call, where the stage before left both
+  // breakpoints. A board that tests them before the first instruction would
+  // halt there at once, stage after stage. Disabled, nothing can hold the
+  // range run where it starts: it stops only past the line, so one range run
+  // takes a loop round this line through all its passes, and a target found
+  // where it started shows the command not taken. (Stepping off the call
+  // first would cost a step, a halt and a range run for every pass.)
+  if (!s_.BrkParked) s_.ParkBreakPoints();
+  s_.DisableAllBreakPoints();
+  if (!run_.WriteBreakPoints()) return false;
+  SourceView* source = views_.fmSrcForm();
+  const int32_t procEnd = source ? source->ProcedureEnd(pc) : -1;
+  return run_.LaunchTarget(Launch::RangeRun, 1, static_cast<uint16_t>(s_.StepEnd), static_cast<uint16_t>(procEnd));
 }
 
 bool SourceStepper::RunToLineStart() {

@@ -10,12 +10,18 @@
 // is run to and single-stepped, so a step from a function's last line ends
 // in its caller instead of running to a line end the target never reaches.
 //
+// A stage whose command the board carried out is progress wherever the
+// target halts, even where the stage began (a pass round a loop, a step of
+// an instruction that waits on itself): the step goes on until the program
+// counter leaves the line or comes back to its start, or Stop. A stage
+// whose command the board did not take ends the step at once, with the
+// link's message.
+//
 // The stage decision is a pure function of what the stage knows (DecideStage);
 // the stepper gathers those facts and carries the decision out.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "ide/ui/core/debugger_state.h"
 
@@ -26,11 +32,10 @@ class ViewRegistry;
 
 enum class StageAct {
   EndStep,  // outside the line, or back at its start: the step is done
-  NoProgress,  // halted where the previous stage began: the step ends there
   RunTo,  // run to address with both breakpoints on it
   RangeRun,  // run until past the line end, still in the procedure
   SingleStep,
-  Nothing,  // nothing sent; the poll goes on
+  Nothing,  // no rule applies: nothing would move the target, the step ends
 };
 
 struct StageFacts {
@@ -39,8 +44,6 @@ struct StageFacts {
   bool over = false;  // Step Over (else Step Into)
   uint32_t stepStart = 0;
   uint32_t stepEnd = 0;  // exclusive
-  // Where the previous stage of this step began; none for the first.
-  std::optional<uint32_t> previousStagePc;
   int32_t call = -1;  // first call in [pc, stepEnd), -1: none
   int32_t branch = -1;  // first jump or branch in [pc, stepEnd), -1: none
   bool callTargetHasSource = true;
@@ -70,19 +73,18 @@ public:
   bool SourceStepInto(uint32_t pc, bool first) { return Stage(pc, first, false); }
   bool SourceStepOver(uint32_t pc, bool first) { return Stage(pc, first, true); }
   bool RunToLineStart();
-  // The step ended without progress after a stage whose command failed;
-  // reading clears it.
+  // The step ended because the board did not take a stage's command (or
+  // its breakpoints); reading clears it.
   bool TakeStalledByLink();
 
 private:
   bool Stage(uint32_t pc, bool first, bool over);
+  // Sends the range run of a stage at pc; false when the board did not take it.
+  bool RangeRun(uint32_t pc);
 
   DebuggerState& s_;
   ViewRegistry& views_;
   RunController& run_;
-  // Where the last stage began, and whether its command failed.
-  uint32_t stagePc_ = 0;
-  bool stageSendFailed_ = false;
   bool stalledByLink_ = false;
 };
 

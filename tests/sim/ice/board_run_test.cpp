@@ -185,6 +185,38 @@ TEST(BoardRun, RunStartingOnABreakpointLeavesItAndCountsAfresh) {
   EXPECT_EQ(Acc(board), 7);
 }
 
+// A board that tests its stops before a run's first instruction: a run or a
+// range run started on an enabled breakpoint halts at once and runs nothing;
+// one started elsewhere runs as on the default board.
+TEST(BoardRun, ABoardThatStopsAtTheStartHaltsOnABreakpointThereAtOnce) {
+  BoardConfig config;
+  config.stopsAtStart = true;
+  Board board(config);
+  board.LoadCode(0, kLoop);
+  SendBreakpoints(board, {0x0003, true, 1});
+  Start(board, icRun);
+  ASSERT_GE(PollUntilReady(board), 0);
+  ASSERT_EQ(HostPc(board), 0x0003);
+  ASSERT_EQ(Acc(board), 2);
+  for (const uint8_t command : {icRun, icRunRange}) {
+    SCOPED_TRACE(command);
+    if (command == icRun)
+      Start(board, icRun);
+    else
+      Start(board, icRunRange, Frame(icRunRange, 0x00, 0x06, {0x00, 0x06}));
+    ASSERT_GE(PollUntilReady(board), 0);
+    EXPECT_EQ(board.LastHalt(), HaltReason::Breakpoint0);
+    EXPECT_EQ(HostPc(board), 0x0003);
+    EXPECT_EQ(Acc(board), 2) << "nothing ran";
+  }
+  // Off the breakpoint, the range run goes round to it.
+  board.SetPc(0x0005);
+  Start(board, icRunRange, Frame(icRunRange, 0x00, 0x06, {0x00, 0x06}));
+  ASSERT_GE(PollUntilReady(board), 0);
+  EXPECT_EQ(HostPc(board), 0x0003);
+  EXPECT_EQ(Acc(board), 3);
+}
+
 TEST(BoardRun, WithBothBreakpointsOnOneAddressTheFirstToRunOutHalts) {
   Board board;
   board.LoadCode(0, kLoop);

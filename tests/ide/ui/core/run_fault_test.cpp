@@ -40,6 +40,9 @@ struct Fault {
   std::optional<uint32_t> arg;
 };
 const Fault kReplyFaults[] = {{"reply 400 ms late", FaultKind::Late, 400}, {"reply lost", FaultKind::LostReply, {}}};
+const Fault kMayEndAtStartFaults[] = {{"reply lost", FaultKind::LostReply, {}},
+                                      {"reply late", FaultKind::Late, 400},
+                                      {"request lost", FaultKind::NoReply, {}}};
 
 enum class Click { NormalRun, StepInto, StepOver };
 
@@ -272,15 +275,8 @@ TEST_F(RunFaultTest, ACommandThatMayEndWhereItBeganIsNeverSentAgain) {
       // halts the board when the loop comes back.
       {"run back to a breakpoint at the start",
        false, Click::NormalRun, 0x0117, {0x0117, 0, 0}, {0x0117, 1, 0}, 0x02, "icRun", 0x0117, 0x33, 0, 1},
-      // Line 15: a run to the DJNZ, then its step; the stage after it sees
-      // no progress and ends the step there.
-      {"C step: the stage's step of DJNZ 32h,$",
-       true, Click::StepInto, 0x0112, none, none, 0x13, "icStep", 0x0114, 0x32, 3, 2},
   };
-  const Fault faults[] = {{"reply lost", FaultKind::LostReply, {}},
-                          {"reply late", FaultKind::Late, 400},
-                          {"request lost", FaultKind::NoReply, {}}};
-  for (const Fault& fault : faults) {
+  for (const Fault& fault : kMayEndAtStartFaults) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(fault.name) + ", " + c.name);
       Start(c.start, c.sourceLevel, c.bp0, c.bp1);
@@ -292,6 +288,27 @@ TEST_F(RunFaultTest, ACommandThatMayEndWhereItBeganIsNeverSentAgain) {
       EXPECT_EQ(Iram(c.counter), fault.kind == FaultKind::NoReply ? c.before : c.taken);
       ExpectHaltedAt(c.haltsAt);
     }
+  }
+}
+
+// At C level a step of DJNZ 32h,$ that halts where it began has run: the
+// step goes on stepping it until the count runs out and the target leaves
+// the line. Whatever became of the first step's frame, no step is sent again
+// on a guess: the board carries out three, and a frame it never took is
+// followed by the next stage's step.
+TEST_F(RunFaultTest, ACStepOfALineCountingDownInPlaceRunsTheCountOut) {
+  Load(StepMainCountingDown());
+  for (const Fault& fault : kMayEndAtStartFaults) {
+    SCOPED_TRACE(fault.name);
+    Start(0x0112, true);
+    board_.Access([](sim::ice::Memories& m, sim::ice::Core8051&) { m.iram[0x32] = 3; });
+    Spoil(fault, 0x13, 1);
+    debugger_->Step1Click();
+    PollUntilQuiet(200);
+    EXPECT_EQ(Count(Sent(), "icStep"), fault.kind == FaultKind::NoReply ? 4 : 3);
+    EXPECT_EQ(Iram(0x32), 0);
+    EXPECT_EQ(Iram(0x31), 1) << "line 15 ran once";
+    ExpectHaltedAt(0x0117);
   }
 }
 

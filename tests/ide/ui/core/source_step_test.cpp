@@ -232,35 +232,46 @@ TEST_F(SourceStepTest, HaltAtABreakPointInsideALineRunsOnToTheNextLineStart) {
   ExpectUserBreakPointsBack();
 }
 
-// A stage whose halt finds the target where that stage began has made no
-// progress: the step ends there instead of repeating it on every poll.
-TEST_F(SourceStepTest, AStageThatMakesNoProgressEndsTheStep) {
-  struct Case {
-    const char* name;
-    bool waitsOnABit;
-    uint16_t start;
-    bool stepRepliesLost;
-    uint32_t endsAt;
-    Names messages;
-  };
-  const Case cases[] = {
-      {"every step lost", false, 0x0103, true, 0x0105, {"Communication Error, Please Check Link and Try Again !!"}},
-      {"an instruction that waits on a bit", true, 0x0112, false, 0x0114, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.waitsOnABit) LoadProgram(StepMainWaitingOnABit());
-    board_.ClearFaults();
-    messages_.Clear();
-    HaltAt(c.start);
-    if (c.stepRepliesLost) board_.AddFault(NoReplyTo(0x13));
+// A stage whose command the board did not take (every step's frame lost on
+// the way) ends the step at once with the link's message: the target
+// stands where the stage found it.
+TEST_F(SourceStepTest, AStageWhoseStepTheBoardDidNotTakeEndsTheStepWithTheLinksMessage) {
+  HaltAt(0x0103);
+  board_.AddFault(NoReplyTo(0x13));
+  debugger_->Step1Click();
+  PollUntilQuiet();
+  const Names sent = RunCommands();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "icStep"), 1);
+  EXPECT_EQ(messages_.Texts(), (Names{"Communication Error, Please Check Link and Try Again !!"}));
+  ExpectHaltedAt(0x0105);
+  ExpectUserBreakPointsBack();
+}
+
+// Line 15 waits on a bit (0114 JNB 00h,$): each step of it halts where its
+// stage began, and has run. The step goes on, one step a poll, until the bit
+// lets the target leave the line, or Stop ends it where it is.
+TEST_F(SourceStepTest, AStageThatHaltsWhereItBeganHasRunAndTheStepGoesOn) {
+  LoadProgram(StepMainWaitingOnABit());
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "the bit set");
+    board_.Access([](sim::ice::Memories& m, sim::ice::Core8051&) { m.iram[0x20] = 0; });
+    HaltAt(0x0112);
     debugger_->Step1Click();
+    for (int tick = 0; tick < 10; ++tick) debugger_->Timer1Timer();
+    const Names sent = RunCommands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "icStep"), 10) << "one a poll";
+    EXPECT_EQ(board_.Pc(), 0x0114);
+    EXPECT_TRUE(timer_.enabled);
+    EXPECT_EQ(state_.SrcStepInto, 1);
+    EXPECT_EQ(controls_.state, "running");
+    if (stop) {
+      debugger_->StopBtnClick();
+    } else {
+      board_.Access([](sim::ice::Memories& m, sim::ice::Core8051&) { m.iram[0x20] = 1; });
+    }
     PollUntilQuiet();
-    int steps = 0;
-    for (const auto& n : RunCommands()) steps += n == "icStep";
-    EXPECT_EQ(steps, 1);
-    EXPECT_EQ(messages_.Texts(), c.messages);
-    ExpectHaltedAt(c.endsAt);
+    EXPECT_TRUE(messages_.Texts().empty()) << messages_.LastText();
+    ExpectHaltedAt(stop ? 0x0114 : 0x0117);
     ExpectUserBreakPointsBack();
   }
 }

@@ -22,7 +22,6 @@ StageFacts At(uint32_t pc, int32_t c, int32_t j, bool over = false, bool first =
   f.over = over;
   f.stepStart = 0x0100;
   f.stepEnd = 0x0110;
-  if (!first) f.previousStagePc = 0x0100;
   f.call = c;
   f.branch = j;
   f.callLength = 3;
@@ -41,13 +40,6 @@ TEST(SourceStageTest, EachStageDecidesFromWhereTheTargetStands) {
       {"before the line start", At(0x00FF, -1, -1), {A::EndStep}},
       {"back at the line start", At(0x0100, -1, -1), {A::EndStep}},
       {"the first stage at the line start", At(0x0100, -1, -1, false, true), {A::RunTo, 0x0110}},
-      {"where the previous stage began",
-       [] {
-         StageFacts f = At(0x0104, -1, 0x0104);
-         f.previousStagePc = 0x0104;
-         return f;
-       }(),
-       {A::NoProgress}},
       {"no call, no branch", At(0x0102, -1, -1), {A::RunTo, 0x0110}},
       {"into: at a call with source", At(0x0102, 0x0102, 0x0108), {A::SingleStep}},
       {"into: at a call without source, a branch after", WithoutSource(At(0x0102, 0x0102, 0x0108)), {A::RangeRun}},
