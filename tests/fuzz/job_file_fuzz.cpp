@@ -401,7 +401,7 @@ bool PlainLoad(Expect& e, const std::string& path, const Made& f, const PlainJob
   return !e.stored.empty();
 }
 
-// Part of the serial-number dialog's OK, from the length on.
+// The serial-number dialog's OK from the length on.
 void PlainSerial(Expect& e, const PlainJob& j) {
   SerialNumberRecord& s = e.serial;
   auto refuse = [&](const char* text) {
@@ -561,7 +561,7 @@ void CheckParse(const fuzz::job::PlainRead& plain, const JobParse& parse) {
   Check(v.serialText == j.serialText, "the serial text differs");
 
   const std::string written = FormatJobText(v);
-  Check(written == fuzz::job::Format(j), "a save writes other text than the table's formats");
+  Check(written == fuzz::job::Format(j), "a save writes other text than the lines' format strings");
   const JobParse again = ParseJobText(written);
   Check(again.values.has_value() && FormatJobText(*again.values) == written, "a saved job reads back otherwise");
 }

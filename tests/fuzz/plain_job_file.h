@@ -1,8 +1,9 @@
-// A job file as its table of 28 lines reads, written apart from the job file
-// reader for its fuzz target: the values, a plain reading of a file's text
-// into them, and the text a save writes with the table's format strings.
+// A job file's 28 lines, each a value with its format string, written apart
+// from the job file reader for its fuzz target: the values, a plain reading
+// of a file's text into them, and the text a save writes with the lines'
+// format strings.
 //
-// Where the table leaves the reading open it follows the reader's stated
+// Where a format string leaves the reading open it follows the reader's stated
 // choices: one value a line, a line's carriage returns at its end dropped;
 // file names as they stand; numbers with the white space around them
 // dropped, "%d" an optional sign and decimal digits within 32 bits signed,
@@ -156,7 +157,7 @@ inline PlainRead Read(const std::string& text) {
 }
 
 // What a save of these values writes: each number with its line's format
-// string from the table, the names and the serial text as they stand, the
+// string, the names and the serial text as they stand, the
 // configuration values as the bytes they are held in.
 inline std::string Format(const PlainJob& j) {
   auto print = [](const char* format, auto... values) {
