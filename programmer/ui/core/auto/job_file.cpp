@@ -1,6 +1,7 @@
 #include "programmer/ui/core/auto/job_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,10 +26,11 @@ constexpr const char* kTargetZoneCaption = "TARGET ZONE";
 constexpr const char* kLoadFileError = "Load File Error !";
 constexpr const char* kProgrammerCaption = "PROGRAMMER";
 
+// The path goes in last, so that a '%' in it is shown as it is.
 std::string WithPath(const char* format, const std::string& path, int line = 0) {
   std::string text = format;
-  if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
   if (const auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(line));
+  if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
   return text;
 }
 
@@ -86,10 +88,25 @@ std::string Hex(uint32_t value, const char* format = "%lX") {
   return b;
 }
 
+// Never waits on the open: a named pipe without a writer would hold the
+// program for good.
+int OpenWithoutWaiting(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
+
+// A regular file open for reading, or -1.
+int OpenRegularFile(const std::string& path) {
+  const int fd = OpenWithoutWaiting(path);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // The file's first bytes, up to kJobFileMaxBytes; nothing when it does not
 // open or cannot be read. `cut` tells that the file goes on past them.
 std::optional<std::string> ReadHead(const std::string& path, bool& cut) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return std::nullopt;
   std::string text;
   std::vector<char> chunk(4096);
@@ -113,8 +130,9 @@ std::optional<std::string> ReadHead(const std::string& path, bool& cut) {
   return text;
 }
 
+// The loader refuses what is not a regular file.
 bool FileOpens(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenWithoutWaiting(path);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -123,7 +141,7 @@ bool FileOpens(const std::string& path) {
 // Up to `size` bytes of the file into `table`, the rest 0xFF; false when it
 // does not open or cannot be read.
 bool ReadTableFile(const std::string& path, uint8_t* table, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return false;
   std::size_t got = 0;
   while (got < size) {

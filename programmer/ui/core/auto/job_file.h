@@ -17,6 +17,9 @@
 //   past its field) is refused with kJobFileBad naming the line, and nothing
 //   is changed. Files of up to kJobFileMaxBytes are read (room for two
 //   paths of the system's longest); anything after line 28 is ignored.
+// - A job, data or table file that is not a regular file (a folder, a
+//   named pipe, a device) is refused with its open error, and no open waits
+//   on a pipe.
 // - A start value longer than 16 characters is out of range (the serial
 //   checks of serial_number_setup.h).
 // - A Target Zone whose device start lies below the device's first address

@@ -6,7 +6,11 @@
 #include "programmer/ui/core/auto/job_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -433,6 +437,52 @@ TEST_F(JobFileTest, AFileThatIsNotAJobChangesNothing) {
   rig_.host_.recorded.Clear();
   EXPECT_EQ(Read(folder_.Path() + "missing.cfg"), 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{folder_.Path() + "missing.cfg open error!"});
+}
+
+// A message names a file exactly as it is called, '%' signs and all.
+TEST_F(JobFileTest, AFileNameIsShownAsItIs) {
+  const std::string job = folder_.Write("job %d %s.cfg", "hello\n");
+  EXPECT_EQ(Read(job), 0);
+  const std::string table = folder_.Path() + "table %d %s.bin";
+  EXPECT_EQ(Read(folder_.Write("table.cfg", JobText(DataFile(), {{22, table}}))), 0);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{job + " is not a job file: line 1 cannot be read.",
+                                                  table + " open error!"}));
+}
+
+std::atomic<bool> alarmRang{false};
+
+// A named pipe, as the job, its data file or its table, is refused at once:
+// nothing waits for a writer that may never come.
+TEST_F(JobFileTest, ANamedPipeIsRefusedWithoutWaiting) {
+  const std::string pipe = folder_.Path() + "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    const char* what;
+    std::string job;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"the job", pipe, {pipe + " open error!"}},
+      {"the data file", folder_.Write("data.cfg", JobText(pipe)), {pipe + " open error!", "Load File Error !"}},
+      {"the table", folder_.Write("table.cfg", JobText(DataFile(), {{22, pipe}})), {pipe + " open error!"}},
+  };
+  // An open that waits for a writer after all is ended by the alarm, which
+  // the test then reports.
+  struct sigaction ring = {};
+  struct sigaction before = {};
+  ring.sa_handler = [](int) { alarmRang = true; };
+  ASSERT_EQ(::sigaction(SIGALRM, &ring, &before), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig_.host_.recorded.Clear();
+    alarmRang = false;
+    ::alarm(1);
+    EXPECT_EQ(Read(c.job), 0);
+    ::alarm(0);
+    EXPECT_FALSE(alarmRang) << "the read waited on the pipe";
+    EXPECT_EQ(Messages(), c.messages);
+  }
+  ::sigaction(SIGALRM, &before, nullptr);
 }
 
 TEST_F(JobFileTest, AShortTableFileLeavesTheRestErased) {
