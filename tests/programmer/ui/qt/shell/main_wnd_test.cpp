@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -209,6 +210,15 @@ TEST(MainWndProc, HelpTextsAndProgressInTheStatusBar) {
   // A menu item's help while it is highlighted.
   w.MenuAction(cmd::Mapping)->showStatusText(&w);
   EXPECT_EQ(w.StatusText(0), "Modify Programmer Buffer Mapping");
+
+  // The bar's three parts: part 1 holds no text, the progress bar sits in it.
+  ASSERT_NE(w.statusBar(), nullptr);
+  EXPECT_EQ(w.statusBar()->objectName(), "ctl1302");
+  auto* progress = w.statusBar()->findChild<QProgressBar*>("ProgressWindow");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->parentWidget()->objectName(), "StatusPart1");
+  r.S().Prog().SetStatusText("x");
+  EXPECT_EQ(w.StatusText(1), "");
 
   // The progress helpers drive the bar and part 2.
   LinkState& link = r.rig_.link_;
