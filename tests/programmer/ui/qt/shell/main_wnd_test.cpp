@@ -90,16 +90,20 @@ TEST(MainWndProc, AGrayedCommandDoesNothing) {
 TEST(MainWndProc, TheBuiltDialogsOpenFromTheirCommands) {
   WindowRig r;
   MainWndProc& w = r.Start();
-  QStringList opened;
+  QStringList opened, jobFileTypes;
   for (int id : {cmd::Device, cmd::Mapping, cmd::LoadFile, cmd::SaveFile, cmd::LoadJob, cmd::SaveJob, cmd::Auto}) {
     OnNextModal([&](QWidget* modal) {
       opened << modal->objectName();
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      if (files && modal->objectName().contains("Job"))
+        jobFileTypes << files->nameFilters().join(";") + " ." + files->defaultSuffix();
       modal->close();
     });
     w.MenuAction(id)->trigger();
   }
   EXPECT_EQ(opened, (QStringList{"MFRTYPEBOX", "EDITSTRUCT", "LoadFileDialog", "SaveFileDialog", "LoadJobDialog",
                                  "SaveJobDialog", "AUTOBOX"}));
+  EXPECT_EQ(jobFileTypes, (QStringList{"Macro File (*.cfg) .cfg", "Macro File (*.cfg) .cfg"}));
   EXPECT_TRUE(r.rig_.shown_.Shown().empty());
 }
 
