@@ -98,6 +98,8 @@ bool IdCodesMatch(const DeviceTypeRecord& device, const std::array<uint8_t, 4>& 
 // drawn over the one before; the message is cut of them, for a message box.
 std::string IdCheckFailureLine(const LinkState& state, const std::string& mismatch);
 std::string IdCheckFailureMessage(const LinkState& state, const std::string& mismatch);
+// The mismatch where a window reports it in a message box.
+inline constexpr const char* kIdCodeError = "ID code error !";
 
 // Clock mode. ProgramClockMode returns the raw reply (0x100 + byte, or 0;
 // kClockModeNotSent when the frame stopped first or the request could not be

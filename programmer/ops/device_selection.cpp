@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "programmer/ops/hex_text.h"
+
 namespace zolvek {
 
 namespace {
@@ -12,12 +14,6 @@ platform::Message Notice(const std::string& text) {
 
 platform::Message ConverterBox(const DeviceTypeRecord& device) {
   return {ConverterText(device.converterMask), device.name, platform::Buttons::Ok, platform::Icon::Information};
-}
-
-std::string Hex8(uint32_t v) {
-  char b[12];
-  std::snprintf(b, sizeof b, "%08X", v);
-  return b;
 }
 
 }  // namespace

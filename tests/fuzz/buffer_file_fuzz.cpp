@@ -27,6 +27,7 @@
 #include "programmer/link/programmer_link.h"
 #include "programmer/link/progress.h"
 #include "programmer/ops/buffer_services.h"
+#include "programmer/ops/hex_text.h"
 #include "programmer/ui/core/files/buffer_file_formats.h"
 #include "programmer/ui/core/files/buffer_file_loader.h"
 
@@ -216,12 +217,6 @@ void ReadAscii(std::string_view t, Expect& e) {
     ++e.dataBytes;
     high = -1;
   }
-}
-
-std::string Hex8(uint64_t v) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(v));
-  return text;
 }
 
 struct Rig {

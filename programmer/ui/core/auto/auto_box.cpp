@@ -4,6 +4,7 @@
 
 #include "programmer/link/config_transfers.h"
 #include "programmer/ops/device_operations.h"
+#include "programmer/ops/hex_text.h"
 #include "programmer/ops/serial_numbers.h"
 #include "programmer/ui/core/auto/serial_number_dialog.h"
 #include "programmer/ui/core/auto/serial_number_setup.h"
@@ -181,11 +182,9 @@ void AutoBox::ShowSerialLines(bool place) {
   SerialNumberRecord& s = ops.SerialNumberSettings;
   if (s.enable && place) PlaceSerialNumber(ops);
   if (s.enable) {
-    char address[16];
-    std::snprintf(address, sizeof address, "%08lX", static_cast<unsigned long>(s.deviceAddress));
     serialText_ = s.text;
     serialLabel_ = "S/N Start Address:";
-    serialAddress_ = address;
+    serialAddress_ = Hex8(s.deviceAddress);
   } else {
     serialText_ = "OFF";
     serialLabel_.clear();

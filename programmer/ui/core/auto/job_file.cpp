@@ -292,16 +292,16 @@ JobParse ParseJobText(const std::string& text) {
   return parse;
 }
 
-int ReadJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& JobFile) {
+int ReadJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& path) {
   OpsState& ops = parts.ops;
   bool cut = false;
-  const std::optional<std::string> text = ReadHead(JobFile, cut);
-  if (!text) return Refuse(WithPath(kJobOpenError, JobFile), "");
+  const std::optional<std::string> text = ReadHead(path, cut);
+  if (!text) return Refuse(WithPath(kJobOpenError, path), "");
   std::string head = *text;
   // A line cut at the end of what was read is not a whole line.
   if (cut) head.erase(head.rfind('\n') == std::string::npos ? 0 : head.rfind('\n') + 1);
   const JobParse parse = ParseJobText(head);
-  if (!parse.values) return Refuse(WithPath(kJobFileBad, JobFile, parse.badLine), "");
+  if (!parse.values) return Refuse(WithPath(kJobFileBad, path, parse.badLine), "");
   const JobValues& v = *parse.values;
   ops.AutoSteps = 0xFFFF;
   ops.ProgramOptions = 3;
@@ -399,12 +399,12 @@ int ReadJobFile(const JobFileParts& parts, JobFileHost& host, const std::string&
 }
 
 int LoadJobFile(const JobFileParts& parts, JobFileHost& host) {
-  const std::optional<std::string> JobFile = host.AskJobPath(false);
-  if (!JobFile) return 0;
-  return ReadJobFile(parts, host, *JobFile);
+  const std::optional<std::string> path = host.AskJobPath(false);
+  if (!path) return 0;
+  return ReadJobFile(parts, host, *path);
 }
 
-bool WriteJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& JobFile) {
+bool WriteJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& path) {
   const JobValues values = CurrentJobValues(parts.ops, parts.files, parts.spare);
   for (const std::string* name : {&values.dataFileName, &values.encrFileName})
     if (name->find_first_of("\r\n") != std::string::npos) {
@@ -417,24 +417,24 @@ bool WriteJobFile(const JobFileParts& parts, JobFileHost& host, const std::strin
   std::string temp;
   int fd = -1;
   for (int i = 0; i < 100 && fd < 0; ++i) {
-    temp = JobFile + ".tmp" + std::to_string(i);
+    temp = path + ".tmp" + std::to_string(i);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   bool written = fd >= 0 && WriteAll(fd, text);
   if (fd >= 0 && ::close(fd) != 0) written = false;
-  if (written && ::rename(temp.c_str(), JobFile.c_str()) != 0) written = false;
+  if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = false;
   if (!written) {
     if (fd >= 0) ::unlink(temp.c_str());
-    Refuse(WithPath(kJobCannotWrite, JobFile), "", platform::Icon::Warning);
+    Refuse(WithPath(kJobCannotWrite, path), "", platform::Icon::Warning);
   }
   return written;
 }
 
 int SaveJobFile(const JobFileParts& parts, JobFileHost& host) {
-  const std::optional<std::string> JobFile = host.AskJobPath(true);
-  if (!JobFile) return 0;
-  return WriteJobFile(parts, host, *JobFile) ? 1 : 0;
+  const std::optional<std::string> path = host.AskJobPath(true);
+  if (!path) return 0;
+  return WriteJobFile(parts, host, *path) ? 1 : 0;
 }
 
 }  // namespace zolvek

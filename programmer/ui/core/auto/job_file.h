@@ -52,8 +52,12 @@ namespace zolvek {
 
 inline constexpr std::size_t kJobFileMaxBytes = 64 * 1024;
 inline constexpr int kJobFileLines = 28;
-inline constexpr const char* kJobFileFilter = "Macro File (*.cfg)";
-inline constexpr const char* kJobFileExtension = "cfg";
+// The kind of file a job is kept in, as the file dialogs offer it.
+struct JobFileType {
+  const char* filter;
+  const char* extension;  // the default one
+};
+inline constexpr JobFileType JobFile{"Macro File (*.cfg)", "cfg"};
 inline constexpr const char* kSaveJobTitle = "Save Programmer Configuration";
 inline constexpr const char* kLoadJobTitle = "Load Programmer Configuration";
 inline constexpr const char* kNoEncrFile = "None";
@@ -109,10 +113,9 @@ struct JobFileParts {
 // The windows a job reaches. Messages go through platform::Messages().
 class JobFileHost : public BusyCursorSink {
 public:
-  // The system's file dialog (title kSaveJobTitle or kLoadJobTitle, filter
-  // kJobFileFilter, default extension kJobFileExtension; saving asks before
-  // replacing a file, loading wants an existing one): the chosen path, or
-  // nothing on Cancel.
+  // The system's file dialog (title kSaveJobTitle or kLoadJobTitle, for a
+  // JobFile; saving asks before replacing a file, loading wants an
+  // existing one): the chosen path, or nothing on Cancel.
   virtual std::optional<std::string> AskJobPath(bool save) = 0;
   // The status panel's fields; null when it is not open.
   virtual StatusPanelSink* Panel() = 0;
@@ -120,16 +123,16 @@ public:
   virtual const DriverImageSource& DriverImages() = 0;
 };
 
-// ReadJobFile: reads the job at JobFile and applies it; 1 when every step
-// succeeded, 0 otherwise (after its message; a JobFile that does not open
+// ReadJobFile: reads the job at path and applies it; 1 when every step
+// succeeded, 0 otherwise (after its message; a file that does not open
 // gives kJobOpenError).
-int ReadJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& JobFile);
+int ReadJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& path);
 // LoadJobFile: asks for a job file and reads it; 0 on Cancel.
 int LoadJobFile(const JobFileParts& parts, JobFileHost& host);
 // SaveJobFile: asks for a path and writes the job; 1 written, 0 cancelled
 // or not written (after kJobCannotWrite).
 int SaveJobFile(const JobFileParts& parts, JobFileHost& host);
-// Writes the job to JobFile; false after its message.
-bool WriteJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& JobFile);
+// Writes the job to path; false after its message.
+bool WriteJobFile(const JobFileParts& parts, JobFileHost& host, const std::string& path);
 
 }  // namespace zolvek

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "programmer/link/progress.h"
+#include "programmer/ops/hex_text.h"
 #include "programmer/ui/core/auto/serial_number_setup.h"
 
 namespace zolvek {
@@ -13,10 +14,9 @@ SerialNumberDialog::SerialNumberDialog(OpsState& ops, Commands& commands)
 
 SerialNumberDialog::Fields SerialNumberDialog::Opening() const {
   const SerialNumberRecord& s = ops_.SerialNumberSettings;
-  char address[12], length[12];
-  std::snprintf(address, sizeof address, "%08X", s.deviceAddress);
+  char length[12];
   std::snprintf(length, sizeof length, "%1X", s.length);
-  return {s.enable != 0, s.byteOrder != 0, s.decimal != 0, length, address, s.text};
+  return {s.enable != 0, s.byteOrder != 0, s.decimal != 0, length, Hex8(s.deviceAddress), s.text};
 }
 
 std::string SerialNumberDialog::CountingNote() const {

@@ -1,13 +1,12 @@
 // Which configuration dialog the Con&Fig command opens: the procedure and
-// template the current device's family selects, and the dialog's logic made
-// for the device. Families without one open nothing.
+// template the current device's family selects. Families without one open
+// nothing.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
-#include "programmer/ui/core/config/config_dialog.h"
+#include "programmer/catalogue/catalogue.h"
 
 namespace zolvek {
 
@@ -19,11 +18,5 @@ struct ConfigChoice {
 };
 
 std::optional<ConfigChoice> ChooseConfigDialog(const DeviceTypeRecord& device);
-
-// The dialog of the current device; null without a device or for a family
-// that has none.
-std::unique_ptr<ConfigDialog> MakeConfigDialog(OperationEngine& engine, ConfigDialogHost& host);
-// The voltage dialog; null without a device.
-std::unique_ptr<ConfigDialog> MakeVoltageDialog(OperationEngine& engine, ConfigDialogHost& host);
 
 }  // namespace zolvek

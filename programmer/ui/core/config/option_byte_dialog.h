@@ -28,8 +28,6 @@ struct OptionByteFamilyRow {
 const OptionByteFamilyRow* FindOptionByteRow(uint32_t family);
 std::span<const OptionByteFamilyRow> OptionByteRows();
 
-inline constexpr const char* kIdCodeError = "ID code error !";
-
 class OptionByteDialog final : public ConfigDialog {
 public:
   // The device must have a row (FindOptionByteRow).

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/messages.h"
+#include "programmer/ops/hex_text.h"
 #include "programmer/ui/core/editor/dump_lines.h"
 
 namespace zolvek {

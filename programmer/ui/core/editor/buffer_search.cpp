@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/messages.h"
+#include "programmer/ops/hex_text.h"
 
 namespace zolvek {
 

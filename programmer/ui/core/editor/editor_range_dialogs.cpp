@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/messages.h"
+#include "programmer/ops/hex_text.h"
 
 namespace zolvek {
 
@@ -38,12 +39,6 @@ bool CheckRange(const OpsState& ops, const std::string& startText, const std::st
 }
 
 }  // namespace
-
-std::string Hex8(uint32_t value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(value));
-  return text;
-}
 
 uint32_t FieldValue(std::string_view text, uint32_t remembered) {
   return HoldsNumber(text) ? HexToDword(text.substr(0, kAddressFieldLength)) : remembered;

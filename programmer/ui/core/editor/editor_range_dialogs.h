@@ -36,8 +36,6 @@ inline constexpr const char* kEndError = "End address error!";
 inline constexpr const char* kFillDataError = "Fill data input error!";
 inline constexpr const char* kDestinationError = "Destiation address input error!";
 
-// "%08lX".
-std::string Hex8(uint32_t value);
 // The field's number, or the remembered value when it holds none.
 uint32_t FieldValue(std::string_view text, uint32_t remembered);
 

@@ -63,7 +63,6 @@ inline constexpr EncrMenuItem kEncrMenu[] = {
 // The main window's "e&Ncryption" item and tool button.
 inline constexpr int kEncryptionCommand = 1330;
 
-inline constexpr const char* kIdCodeError = "ID code error !";
 inline constexpr const char* kProgramError = "Program error !";
 
 // Bytes k x s to k x s + s - 1 := bytes 0 to s - 1 for k = 1 to 256 / s - 1:

@@ -8,11 +8,11 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/messages.h"
+#include "programmer/ops/hex_text.h"
 #include "programmer/ui/core/files/buffer_file_formats.h"
 
 namespace zolvek {
@@ -27,12 +27,6 @@ constexpr uint32_t kProgrammerFillEnd = 0x1FCFF;
 
 void Stop(const std::string& text, const std::string& caption = {}) {
   platform::Messages().Show({text, caption, platform::Buttons::Ok, platform::Icon::Error});
-}
-
-std::string Hex8(uint64_t v) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(v));
-  return text;
 }
 
 // Up to n bytes, fewer only at the end of the file; -1 on an error.

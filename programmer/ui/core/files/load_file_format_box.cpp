@@ -1,9 +1,8 @@
 #include "programmer/ui/core/files/load_file_format_box.h"
 
-#include <cstdio>
-
 #include "platform/messages.h"
 #include "programmer/link/progress.h"
+#include "programmer/ops/hex_text.h"
 
 namespace zolvek {
 
@@ -17,12 +16,6 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 
 }  // namespace
 
-std::string AddressText(uint32_t value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(value));
-  return text;
-}
-
 bool ReadHexField(const std::string& text, uint32_t& value) {
   if (text.empty() || !IsHexDigit(text.front())) return false;
   value = HexToDword(text);
@@ -33,9 +26,9 @@ LoadFileFormatBox::Fields LoadFileFormatBox::Initial() const {
   Fields f;
   f.format = files_.FileFormat;
   f.fill = files_.UnusedByteMode;
-  f.fileStart = AddressText(ops_.FileStart);
-  f.fileEnd = AddressText(ops_.FileEnd);
-  f.bufferStart = AddressText(files_.LoadBufferStart);
+  f.fileStart = Hex8(ops_.FileStart);
+  f.fileEnd = Hex8(ops_.FileEnd);
+  f.bufferStart = Hex8(files_.LoadBufferStart);
   return f;
 }
 

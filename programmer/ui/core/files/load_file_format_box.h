@@ -51,8 +51,6 @@ private:
   bool loaded_ = false;
 };
 
-// "%08lX" of a value, as the dialogs' address fields show it.
-std::string AddressText(uint32_t value);
 // The leading hex digits of a field (up to 8); false when it begins with none.
 bool ReadHexField(const std::string& text, uint32_t& value);
 

@@ -1,6 +1,7 @@
 #include "programmer/ui/core/files/save_as_box.h"
 
 #include "platform/messages.h"
+#include "programmer/ops/hex_text.h"
 #include "programmer/ui/core/files/load_file_format_box.h"
 
 namespace zolvek {
@@ -19,9 +20,7 @@ SaveAsBox::SaveAsBox(BufferFileSaver& saver, DataFileSettings& files, const OpsS
   SplitPath(folder_, name_, chosenPath);
 }
 
-SaveAsBox::Fields SaveAsBox::Initial() const {
-  return {name_, AddressText(ops_.BufferStart), AddressText(ops_.FileEnd)};
-}
+SaveAsBox::Fields SaveAsBox::Initial() const { return {name_, Hex8(ops_.BufferStart), Hex8(ops_.FileEnd)}; }
 
 SaveAsBox::Outcome SaveAsBox::Ok(const Fields& typed) {
   if (typed.file.find_first_of("*?") != std::string::npos) {

@@ -4,19 +4,10 @@
 
 #include "programmer/catalogue/catalogue.h"
 #include "programmer/ops/buffer_services.h"
+#include "programmer/ops/hex_text.h"
 #include "programmer/ui/core/shell_texts.h"
 
 namespace zolvek {
-
-namespace {
-
-std::string Hex8(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(value));
-  return text;
-}
-
-}  // namespace
 
 int PanelItemOf(PanelField field) {
   switch (field) {

@@ -1,11 +1,10 @@
 #include "programmer/ui/core/shell/range_dialog.h"
 
-#include <cstdio>
-
 #include "platform/messages.h"
 #include "programmer/link/progress.h"
 #include "programmer/ops/buffer_services.h"
 #include "programmer/ops/device_selection.h"
+#include "programmer/ops/hex_text.h"
 
 namespace zolvek {
 
@@ -14,12 +13,6 @@ namespace {
 // "HMS99C52" programs whole 256-byte pages.
 constexpr uint32_t kPagedMfr = 21;
 constexpr uint32_t kPagedType = 23;
-
-std::string Hex8(uint32_t v) {
-  char b[12];
-  std::snprintf(b, sizeof b, "%08X", v);
-  return b;
-}
 
 }  // namespace
 

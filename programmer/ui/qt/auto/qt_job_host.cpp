@@ -13,8 +13,8 @@ QtJobHost::QtJobHost(QWidget* owner, StatusPanelSink* panel, const DriverImageSo
 std::optional<std::string> QtJobHost::AskJobPath(bool save) {
   QFileDialog dialog(owner_, save ? kSaveJobTitle : kLoadJobTitle);
   dialog.setObjectName(save ? "SaveJobDialog" : "LoadJobDialog");
-  dialog.setNameFilter(kJobFileFilter);
-  dialog.setDefaultSuffix(kJobFileExtension);
+  dialog.setNameFilter(JobFile.filter);
+  dialog.setDefaultSuffix(JobFile.extension);
   return ChooseFile(dialog, save);
 }
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "programmer/ops/hex_text.h"
 #include "programmer/ui/qt/dialog_buttons.h"
 #include "programmer/ui/qt/file_choice.h"
 #include "programmer/ui/qt/files/file_format_dialog.h"

@@ -3,17 +3,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QShortcut>
-#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "programmer/ui/qt/shell/device_box.h"
+#include "programmer/ui/qt/shell/status_bar.h"
 #include "programmer/ui/qt/shell/tool_bitmaps.h"
 
 namespace zolvek {
@@ -117,28 +116,12 @@ void MainWndProc::CreateToolbarAndStatus() {
     buttons_[id] = action;
   }
 
-  QStatusBar* bar = statusBar();
-  bar->setObjectName("ctl1302");
-  bar->setSizeGripEnabled(true);
-  StatusWindow[0] = new QLabel(bar);
-  StatusWindow[0]->setObjectName("StatusPart0");
-  bar->addWidget(StatusWindow[0], 1);
-  // Part 1 is free: the progress bar sits over it.
-  auto* holder = new QWidget(bar);
-  holder->setObjectName("StatusPart1");
-  holder->setFixedWidth(201);
-  auto* layout = new QHBoxLayout(holder);
-  layout->setContentsMargins(1, 2, 0, 2);
-  StatusWindow[1] = nullptr;
-  bar->addPermanentWidget(holder);
-  StatusWindow[2] = new QLabel(bar);
-  StatusWindow[2]->setObjectName("StatusPart2");
-  StatusWindow[2]->setFixedWidth(50);
-  bar->addPermanentWidget(StatusWindow[2]);
+  StatusWindow = new StatusBar(this);
+  setStatusBar(StatusWindow);
 }
 
 void MainWndProc::CreateProgressBar() {
-  QWidget* holder = statusBar()->findChild<QWidget*>("StatusPart1", Qt::FindDirectChildrenOnly);
+  QWidget* holder = StatusWindow->FreePart();
   progress_ = new QProgressBar(holder);
   progress_->setObjectName("ProgressWindow");
   progress_->setRange(0, 100);
@@ -177,9 +160,7 @@ QAction* MainWndProc::ButtonAction(int id) const {
   return it == buttons_.end() ? nullptr : it->second;
 }
 
-QString MainWndProc::StatusText(int part) const {
-  return part >= 0 && part < 3 && StatusWindow[part] ? StatusWindow[part]->text() : QString();
-}
+QString MainWndProc::StatusText(int part) const { return StatusWindow->Text(part); }
 
 int MainWndProc::ProgressValue() const { return progress_ ? progress_->value() : 0; }
 
@@ -193,7 +174,7 @@ ActiveWindow MainWndProc::Active() const {
 bool MainWndProc::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
     // Menu and tool-button help goes to part 0 only.
-    if (StatusWindow[0]) StatusWindow[0]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    if (StatusWindow) StatusWindow->SetText(0, static_cast<QStatusTipEvent*>(event)->tip());
     return true;
   }
   return QMainWindow::event(event);
@@ -270,8 +251,7 @@ void MainWndProc::Focus() {
 void MainWndProc::SetBusyCursor(bool busy) { waitCursor_.Set(busy); }
 
 void MainWndProc::SetStatusText(int part, const std::string& text) {
-  if (part < 0 || part > 2 || !StatusWindow[part]) return;
-  StatusWindow[part]->setText(QString::fromStdString(text));
+  StatusWindow->SetText(part, QString::fromStdString(text));
   if (guard_) guard_->Pump();
 }
 

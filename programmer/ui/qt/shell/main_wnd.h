@@ -18,13 +18,13 @@
 #include "programmer/ui/qt/wait_cursor.h"
 
 class QAction;
-class QLabel;
 class QProgressBar;
 class QToolBar;
 
 namespace zolvek {
 
 class DeviceBoxProc;
+class StatusBar;
 
 // What the program runs on, as main() or a test gives it.
 struct ZolvekPlatform {
@@ -83,7 +83,7 @@ private:
   void SetMainProgress(int percent) override;
 
   void BuildMenus();
-  // The tool bar and the three-part status bar; then the progress bar over
+  // The tool bar and the three-part status bar; then the progress bar in
   // the status bar's free part 1.
   void CreateToolbarAndStatus();
   void CreateProgressBar();
@@ -97,8 +97,7 @@ private:
   std::map<int, QAction*> menu_;
   std::map<int, QAction*> buttons_;
   QToolBar* ToolBarWindow = nullptr;
-  // The status bar's parts; part 1 holds no text, the progress bar sits over it.
-  QLabel* StatusWindow[3] = {nullptr, nullptr, nullptr};
+  StatusBar* StatusWindow = nullptr;
   QProgressBar* progress_ = nullptr;
   QWidget* client_ = nullptr;
   DeviceBoxProc* DeviceBoxWindow = nullptr;

@@ -20,7 +20,7 @@ TEST_P(ConfigOptionTest, OpensOnTheProgrammersCopyAndReadsTheChip) {
   ConfigRig rig(GetParam(), Pick({0x19}));
   rig.SetRegisters({0x12, 0x34, 0x56, 0x78});
   rig.keys_.Press(platform::Key::Escape);
-  auto dialog = MakeConfigDialog(*rig.engine_, rig.config_);
+  auto dialog = rig.Make();
   dialog->Open();
   // The registers, then the operation mode; the ESC press is dropped.
   EXPECT_EQ(rig.TakenLetters(), "IIIT");

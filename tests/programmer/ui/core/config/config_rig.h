@@ -13,7 +13,13 @@
 #include <vector>
 
 #include "programmer/link/config_transfers.h"
+#include "programmer/ui/core/config/clock_mode_dialog.h"
 #include "programmer/ui/core/config/config_choice.h"
+#include "programmer/ui/core/config/config_option_dialog.h"
+#include "programmer/ui/core/config/hardware_byte_dialog.h"
+#include "programmer/ui/core/config/option_byte_dialog.h"
+#include "programmer/ui/core/config/option_word_dialog.h"
+#include "programmer/ui/core/config/serial_fuse_dialog.h"
 #include "sim/programmer/faults.h"
 #include "tests/programmer/ui/core/dialog_rig.h"
 
@@ -98,9 +104,26 @@ public:
     Select(device);
   }
 
-  // The Con&Fig dialog of the device, opened; the log forgotten after.
+  // The logic of the device's Con&Fig dialog, of the kind its family
+  // chooses (as the window's procedures make it), not opened yet; null for
+  // a family that has none.
+  std::unique_ptr<ConfigDialog> Make() {
+    const DeviceTypeRecord& d = *ops_.CurrentDevice();
+    const auto choice = ChooseConfigDialog(d);
+    if (!choice) return nullptr;
+    switch (choice->procedure) {
+      case ConfigProcedure::Option: return std::make_unique<ConfigOptionDialog>(*engine_, config_, d);
+      case ConfigProcedure::ClockMode: return std::make_unique<ClockModeDialog>(*engine_, config_, d);
+      case ConfigProcedure::OptionWord: return std::make_unique<OptionWordDialog>(*engine_, config_, d);
+      case ConfigProcedure::OptionByte: return std::make_unique<OptionByteDialog>(*engine_, config_, d);
+      case ConfigProcedure::HardwareByte: return std::make_unique<HardwareByteDialog>(*engine_, config_, d);
+      case ConfigProcedure::SerialFuse: return std::make_unique<SerialFuseDialog>(*engine_, config_, d);
+    }
+    return nullptr;
+  }
+  // The same, opened; the log forgotten after.
   std::unique_ptr<ConfigDialog> Open() {
-    auto dialog = MakeConfigDialog(*engine_, config_);
+    auto dialog = Make();
     EXPECT_TRUE(dialog);
     if (dialog) dialog->Open();
     Forget();

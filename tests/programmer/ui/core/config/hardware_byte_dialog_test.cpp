@@ -105,7 +105,7 @@ TEST_P(HardwareByteTest, AFailedReadKeepsTheBytesAndWritesNoRegister) {
 TEST_P(HardwareByteTest, TheSafeBitIsProgrammedAndNoStartKeyIsPolled) {
   ConfigRig rig(GetParam(), Pick({0x06}));
   rig.SetRegisters({0x11, 0x22, 0x33, 0xFF});
-  auto dialog = MakeConfigDialog(*rig.engine_, rig.config_);
+  auto dialog = rig.Make();
   dialog->Open();
   EXPECT_EQ(rig.TakenLetters(), "IIII");  // no operation mode
   EXPECT_FALSE(dialog->PollsStartKey());

@@ -20,7 +20,7 @@ class VoltageTest : public ::testing::TestWithParam<int32_t> {
 protected:
   VoltageTest() : rig_(GetParam(), kMyson) {}
   std::unique_ptr<ConfigDialog> Open() {
-    auto dialog = MakeVoltageDialog(*rig_.engine_, rig_.config_);
+    auto dialog = std::make_unique<VoltageDialog>(*rig_.engine_, rig_.config_, *rig_.ops_.CurrentDevice());
     dialog->Open();
     return dialog;
   }

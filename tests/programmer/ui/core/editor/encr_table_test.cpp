@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "programmer/link/config_transfers.h"
+#include "programmer/ops/device_operations.h"
 #include "tests/programmer/ui/core/editor/editor_tool_rig.h"
 
 namespace zolvek::testing {

@@ -222,17 +222,55 @@ TEST_F(ConfigBoxTest, EscClosesAsCloseDoes) {
   EXPECT_EQ(rig.TakenLetters(), "V");
 }
 
-TEST_F(ConfigBoxTest, TheEntryPointsOpenOnlyTheirKind) {
-  ConfigRig rig(kLinkLpt, Pick({0x21}));
-  EXPECT_FALSE(ConfigPhilipsProc(*rig.engine_, rig.config_, nullptr));
-  EXPECT_FALSE(ConfigTemicProc(*rig.engine_, rig.config_, nullptr));
-  bool shown = false;
-  OnNextModal([&](QWidget* modal) {
-    shown = modal->objectName() == "CONFIG_BOX8";
-    modal->findChild<QPushButton*>("IDOK")->click();
-  });
-  EXPECT_TRUE(ConfigByteProc(*rig.engine_, rig.config_, nullptr));
-  EXPECT_TRUE(shown);
+// For its lifetime, presses a button of each modal dialog that opens (Close
+// where that button is disabled), keeping the last dialog's name and the
+// button pressed.
+class ModalPresser {
+public:
+  explicit ModalPresser(QString button) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this, button] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->isVisible()) return;
+      opened = modal->objectName();
+      auto* press = modal->findChild<QPushButton*>(button);
+      if (!press || !press->isEnabled()) press = modal->findChild<QPushButton*>("IDCANCEL");
+      pressed = press->objectName();
+      press->click();
+    });
+    timer_.start();
+  }
+  QString opened, pressed;
+
+private:
+  QTimer timer_;
+};
+
+// Con&Fig's runner: each kind of dialog through its own procedure, true
+// only when OK closed it; a family without a dialog opens nothing.
+TEST_F(ConfigBoxTest, EachKindRunsItsOwnDialog) {
+  struct Case {
+    uint32_t family;
+    const char* opens;
+  };
+  const Case cases[] = {{0x19, "CONFIG_BOX3"}, {0x02, "CONFIG_PHILIPS"}, {0x23, "CONFIG_BOX5"},
+                        {0x21, "CONFIG_BOX8"}, {0x06, "CONFIG_TEMIC"},   {0x1E, "SERIAL1_BOX"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opens);
+    ConfigRig rig(kLinkLpt, Pick({c.family}));
+    for (const char* button : {"IDOK", "IDCANCEL"}) {
+      ModalPresser presser(button);
+      const bool ok = RunConfigDialog(*rig.engine_, rig.config_, nullptr);
+      EXPECT_EQ(presser.opened, c.opens) << button;
+      EXPECT_EQ(ok, presser.pressed == "IDOK") << button;
+    }
+  }
+  ConfigRig rig(kLinkLpt,
+                FindDevice([](uint32_t, uint32_t, const DeviceTypeRecord& d) { return !ChooseConfigDialog(d); }));
+  ModalPresser presser("IDOK");
+  EXPECT_FALSE(RunConfigDialog(*rig.engine_, rig.config_, nullptr));
+  EXPECT_EQ(presser.opened, "");
+  EXPECT_EQ(rig.TakenLetters(), "");
 }
 
 // ---- From the main window ----

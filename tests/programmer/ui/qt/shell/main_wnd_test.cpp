@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -89,16 +90,20 @@ TEST(MainWndProc, AGrayedCommandDoesNothing) {
 TEST(MainWndProc, TheBuiltDialogsOpenFromTheirCommands) {
   WindowRig r;
   MainWndProc& w = r.Start();
-  QStringList opened;
+  QStringList opened, jobFileTypes;
   for (int id : {cmd::Device, cmd::Mapping, cmd::LoadFile, cmd::SaveFile, cmd::LoadJob, cmd::SaveJob, cmd::Auto}) {
     OnNextModal([&](QWidget* modal) {
       opened << modal->objectName();
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      if (files && modal->objectName().contains("Job"))
+        jobFileTypes << files->nameFilters().join(";") + " ." + files->defaultSuffix();
       modal->close();
     });
     w.MenuAction(id)->trigger();
   }
   EXPECT_EQ(opened, (QStringList{"MFRTYPEBOX", "EDITSTRUCT", "LoadFileDialog", "SaveFileDialog", "LoadJobDialog",
                                  "SaveJobDialog", "AUTOBOX"}));
+  EXPECT_EQ(jobFileTypes, (QStringList{"Macro File (*.cfg) .cfg", "Macro File (*.cfg) .cfg"}));
   EXPECT_TRUE(r.rig_.shown_.Shown().empty());
 }
 
@@ -209,6 +214,15 @@ TEST(MainWndProc, HelpTextsAndProgressInTheStatusBar) {
   // A menu item's help while it is highlighted.
   w.MenuAction(cmd::Mapping)->showStatusText(&w);
   EXPECT_EQ(w.StatusText(0), "Modify Programmer Buffer Mapping");
+
+  // The bar's three parts: part 1 holds no text, the progress bar sits in it.
+  ASSERT_NE(w.statusBar(), nullptr);
+  EXPECT_EQ(w.statusBar()->objectName(), "ctl1302");
+  auto* progress = w.statusBar()->findChild<QProgressBar*>("ProgressWindow");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->parentWidget()->objectName(), "StatusPart1");
+  r.S().Prog().SetStatusText("x");
+  EXPECT_EQ(w.StatusText(1), "");
 
   // The progress helpers drive the bar and part 2.
   LinkState& link = r.rig_.link_;
