@@ -27,7 +27,6 @@
 #include "programmer/link/programmer_link.h"
 #include "programmer/link/progress.h"
 #include "programmer/ops/buffer_services.h"
-#include "programmer/ops/hex_text.h"
 #include "programmer/ui/core/files/buffer_file_formats.h"
 #include "programmer/ui/core/files/buffer_file_loader.h"
 
@@ -219,6 +218,14 @@ void ReadAscii(std::string_view t, Expect& e) {
   }
 }
 
+// The oracle's own formatting, so that a wrong address format in the loader
+// shows as a difference.
+std::string ExpectedAddress(uint64_t v) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(v));
+  return text;
+}
+
 struct Rig {
   Rig() : link(state), commands(link), transfers(commands), services(commands, ops), progress(state) {
     ops.BufferSizeKB = kBufferBytes / 1024;
@@ -297,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (e.dataBytes == 0) {
       expected = {path + " holds no " + FileFormatName(format) + " data!"};
     } else if (inRange == 0) {
-      expected = {path + " has no data at file addresses " + Hex8(p.fileStart) + " to " + Hex8(p.fileEnd) + "!"};
+      expected = {path + " has no data at file addresses " + ExpectedAddress(p.fileStart) + " to " + ExpectedAddress(p.fileEnd) + "!"};
     } else if (stored == 0) {
       expected = {"Some BIN code out of range !"};
     } else {
