@@ -19,6 +19,11 @@ int CheckPages(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, uin
   LinkState& st = e.State();
   if (e.Open(code, true) != 0) return 1;
   const uint32_t pages = StartPages(e, dc);
+  // The status follows the rest of the zone, done unpaced (on USB the whole
+  // of a small device).
+  FinishRule finish = blank ? kBlankFinish : kVerifyFinish;
+  finish.wait = WorkWait(e, finish.wait, PageWorkBytes(e, pages, pages), st.Timings.readByteUs);
+  finish.noReplyTimesOut = true;
   bool failed = false, aborted = false;
   for (uint32_t i = 0; i < pages; ++i) {
     if (AbortOrGoOn(e)) {
@@ -29,7 +34,7 @@ int CheckPages(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, uin
     e.DrawCounter(dc, st.ErrorAddress);
     e.ShowProgress(dialog);
     const uint32_t wait = WorkWait(e, check_wait::kPage, PageWorkBytes(e, i, pages), st.Timings.readByteUs);
-    const uint16_t reply = e.Link().ReceiveByte(wait);
+    const uint16_t reply = e.Link().ReceiveByte(wait, AfterPage(e, i, pages, check_wait::kFinal, finish.wait));
     if (reply == 0) {
       e.Link().SendByte(1);
       if (blank) st.LinkStatus = kStatusNotSent;
@@ -42,11 +47,6 @@ int CheckPages(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, uin
     }
     ++st.ProgressCount;
   }
-  // The status follows the rest of the zone, done unpaced (on USB the whole
-  // of a small device).
-  FinishRule finish = blank ? kBlankFinish : kVerifyFinish;
-  finish.wait = WorkWait(e, finish.wait, PageWorkBytes(e, pages, pages), st.Timings.readByteUs);
-  finish.noReplyTimesOut = true;
   return FinishWorker(e, dc, finish, failed, aborted);
 }
 
@@ -100,7 +100,8 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
         failed = aborted = true;
         break;
       }
-      const uint16_t block = e.Link().ReceiveByte(check_wait::kStreamBlock);
+      const uint16_t block =
+          e.Link().ReceiveByte(check_wait::kStreamBlock, AfterStreamReply(e, static_cast<uint32_t>(a), false, check_wait::kFinal));
       if (block == 0 && kind == StreamLink::Com) {
         e.Link().SendByte(1);
         e.Link().MarkSpoiled();
