@@ -8,46 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "programmer/ui/core/config/config_choice.h"
-#include "programmer/ui/core/shell/help_hook.h"
 #include "tests/programmer/ui/core/auto/auto_rig.h"
 #include "tests/programmer/ui/core/config/config_rig.h"
+#include "tests/programmer/ui/core/hooked_user.h"
 
 namespace zolvek::testing {
 namespace {
-
-// The front end's wiring of a link wait, without Qt: every pass pumps the
-// event queue, where the user's ESC, pressed at a tick, reaches the hook;
-// the hook says when the wait ends. Idle() is the handler back in its loop.
-class HookedUser {
-public:
-  HookedUser(LinkState& state, OpsState& ops) : hook_(ops) {
-    state.BetweenPasses = [this] { return Between(); };
-  }
-  void PressAt(uint32_t tick) { pressAt_ = tick; }
-  void Idle() { hook_.LoopIdle(); }
-  bool Pressed() const { return pressed_; }
-
-private:
-  bool Between() {
-    const uint32_t now = platform::CurrentClock().Tick();
-    hook_.EnterPump();
-    if (pressAt_ && static_cast<int32_t>(now - *pressAt_) >= 0) {
-      hook_.EscPressed(now);
-      pressAt_.reset();
-      pressed_ = true;
-    }
-    hook_.LeavePump();
-    return !hook_.EndWait(now);
-  }
-
-  HelpHookProc hook_;
-  std::optional<uint32_t> pressAt_;
-  bool pressed_ = false;
-};
 
 struct ConfigCase {
   const char* name;
