@@ -44,6 +44,14 @@ uint32_t ProgrammerLink::SendBoundMs() const {
   return state_.LinkKind == kLinkUsb ? t.usbSendMs : state_.LinkKind == kLinkLpt ? t.lptSendMs : 0;
 }
 
+uint32_t ProgrammerLink::BusyBoundMs() const {
+  // On USB the programmer then still works through what its USB chip holds,
+  // at the slowest pace a byte takes.
+  const LinkTimings& t = state_.Timings;
+  if (state_.LinkKind != kLinkUsb) return SendBoundMs();
+  return SendBoundMs() + static_cast<uint32_t>((uint64_t{t.usbHeldBytes} * t.programByteUs + 999) / 1000);
+}
+
 uint32_t ProgrammerLink::WaitMs(uint32_t waitCount) const {
   const uint64_t ms = (static_cast<uint64_t>(waitCount) + 1) * PassMsOf(state_);
   return ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
@@ -69,7 +77,7 @@ void ProgrammerLink::Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const 
   lastInputTick_ = platform::CurrentClock().Tick();
   ++userEnds_;
   state_.LinkStatus = kStatusAborted;
-  Spoil(waitMs);
+  Spoil(std::max(waitMs, state_.Timings.quietMaxMs));
 }
 
 void ProgrammerLink::Refuse() {
@@ -92,7 +100,7 @@ int ProgrammerLink::SendByte(uint8_t byte) {
   }
   if (!sent) {
     if (state_.WaitEndedByUser)
-      Owe(began, SendBoundMs(), 0, {}, true);
+      Owe(began, BusyBoundMs(), 0, {}, true);
     else
       MarkSpoiled();
   }
@@ -182,7 +190,9 @@ int ProgrammerLink::Settle(bool wait) {
       if (!wait) return kStillOwed;
       state_.WaitEndedByUser = false;
       PollInPasses(left, PassMsOf(state_), [this] { return GoOnWaiting(state_); }, [&] {
-        return state_.LinkKind == kLinkLpt && lpt_.LptReady() ? Poll::Done : Poll::Wait;
+        if (state_.LinkKind == kLinkLpt) return lpt_.LptReady() ? Poll::Done : Poll::Wait;
+        if (state_.LinkKind == kLinkUsb) usb_.UsbSending();  // the USB chip hands on what we sent meanwhile
+        return Poll::Wait;
       });
       if (state_.WaitEndedByUser) {
         Refuse();
@@ -257,7 +267,7 @@ int ProgrammerLink::WriteBlock(const uint8_t* buffer, std::size_t n) {
   const int r = IsUsb() ? usb_.UsbWriteBlock(buffer, n) : 1;
   if (r) {
     if (state_.WaitEndedByUser)
-      Owe(began, SendBoundMs(), 0, {}, true);
+      Owe(began, BusyBoundMs(), 0, {}, true);
     else
       MarkSpoiled();
   }

@@ -30,9 +30,11 @@
 // settles without waiting (TrySettle): it takes only what has come, and
 // sends nothing else while a debt or its quiet is pending.
 // A send the user ended owes no reply but the time the programmer may still
-// spend on what it holds (the send's bound); after that it awaits data the
-// PC no longer sends, as after any exchange left halfway, and the quiet
-// before the next prompt is the longest one (quietMaxMs).
+// spend on what it holds (the send's bound; on USB also what its USB chip
+// holds, at programByteUs a byte). A programmer left in the middle of a
+// stream then awaits data the PC no longer sends, as after any exchange
+// left halfway, and gives the command up; so the quiet before the next
+// prompt after a wait the user ended is always the longest (quietMaxMs).
 // The prompt framing itself is short and never ended by the user: a
 // programmer that answered "AT" must get its command letter.
 #pragma once
@@ -144,8 +146,10 @@ private:
   int Settle(bool wait);
   // One byte within ms (0: only one already there); 0 when none.
   uint16_t TakeWithin(uint32_t ms, bool wait);
-  // A send's wait on the current link, and the pass time.
+  // A send's wait on the current link; how long a programmer may still be at
+  // work on what it holds after a send the user ended; the pass time.
   uint32_t SendBoundMs() const;
+  uint32_t BusyBoundMs() const;
   uint32_t PassMs() const;
 
   LinkState& state_;

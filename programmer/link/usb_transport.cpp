@@ -51,6 +51,12 @@ uint16_t UsbTransport::UsbTakeWaiting() {
   return static_cast<uint16_t>(0x100 | byte);
 }
 
+bool UsbTransport::UsbSending() {
+  if (!IsOpen()) return false;
+  FtCount rx, tx, events;
+  return api_->FT_GetStatus(state_.UsbHandle, rx.get(), tx.get(), events.get()) == FT_OK && tx.value() > 0;
+}
+
 int UsbTransport::UsbWriteBlock(const uint8_t* buffer, std::size_t n) {
   if (!IsOpen()) return 1;
   if (n == 0) return 0;

@@ -1,5 +1,7 @@
 #include "programmer/ops/check_workers.h"
 
+#include <algorithm>
+
 #include "programmer/catalogue/catalogue.h"
 #include "programmer/link/config_transfers.h"
 #include "programmer/ops/worker_steps.h"
@@ -116,6 +118,10 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
   }
   FinishRule finish = kVerifyFinish;
   finish.wait = StreamFinalWait(e, finish.wait, sinceExchange, st.Timings.readByteUs);
+  // After the abort byte the status follows the check of the block sent
+  // before it, as the block's status would have: on COM the PC writes a
+  // block ahead of the programmer's checking.
+  if (aborted) finish.wait = std::max(finish.wait, check_wait::kStreamBlock);
   return FinishWorker(e, dc, finish, failed, aborted);
 }
 

@@ -47,14 +47,20 @@ public:
     keys_.Clear(Key::Escape);
   }
   bool Pressed() const { return pressedAt_.has_value(); }
-
-private:
-  bool Between() {
+  // The queue is pumped (a wait's pass, a progress point): a press due by
+  // now is delivered.
+  void Pump() {
     const uint32_t now = platform::CurrentClock().Tick();
     if (!pressedAt_ && pressAt_ && static_cast<int32_t>(now - *pressAt_) >= 0) {
       pressedAt_ = now;
       keys_.Press(Key::Escape);
     }
+  }
+
+private:
+  bool Between() {
+    Pump();
+    const uint32_t now = platform::CurrentClock().Tick();
     return !(pressedAt_ && now - *pressedAt_ >= kGraceMs);
   }
 
@@ -282,6 +288,63 @@ TEST_P(EscSettle, APollSettlesOnlyWhatHasComeAndSendsNothingMeanwhile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, EscSettle, ::testing::ValuesIn(kShapes), ShapeName);
+
+
+// The streams from and to the PC's buffer (8 KB, 32 KB on USB) at a pace the
+// streams' waits cover: a wait the user ends in the middle of one is his too (the
+// programmer is then left awaiting data, and gives the command up), and the
+// operation after it passes.
+class EscInStream : public SimOpsEveryLink {};
+
+// The counter field, drawn at the streams' progress points, where the
+// windows repaint and a press is delivered too.
+class PumpingCounter final : public CounterField {
+public:
+  explicit PumpingCounter(EscUser& user) : user_(user) {}
+  void DrawText(const std::string&) override { user_.Pump(); }
+
+private:
+  EscUser& user_;
+};
+
+TEST_P(EscInStream, EscInAStreamIsTheUsersAndTheNextOperationPasses) {
+  sim::programmer::ChipParams chip;
+  chip.size = GetParam() == kLinkUsb ? 0x8000 : 0x2000;
+  // Slow enough that each wait runs in several passes, where ESC is seen.
+  chip.byteProgramUs = GetParam() == kLinkUsb ? 500 : 20000;
+  chip.byteReadUs = GetParam() == kLinkUsb ? 200 : 5000;
+  ASSERT_NO_FATAL_FAILURE(UseWithDriver(GetParam(), chip));
+  const uint32_t end = chip.size - 1;
+  ASSERT_NO_FATAL_FAILURE(SetZone(0, end));
+  for (uint32_t i = 0; i <= end; ++i) ops_.PcBuffer[i] = static_cast<uint8_t>(i * 7 + 1);
+  EscUser user(state_, keys_);
+  PumpingCounter counter(user);
+  struct StreamOp {
+    const char* name;
+    std::function<int()> run;
+  };
+  const StreamOp streams[] = {
+      {"program", [&] { return engine_->ProgramDevice(nullptr, &counter); }},
+      {"verify", [&] { return VerifyDevice(*engine_, nullptr, &counter); }},
+      {"read", [&] { return engine_->ReadDevice(nullptr, &counter); }},
+  };
+  for (const StreamOp& op : streams) {
+    SCOPED_TRACE(op.name);
+    const uint32_t start = clock_.Tick();
+    user.PressAt(start + 3000);
+    EXPECT_EQ(op.run(), 1);
+    EXPECT_EQ(FormatOperationError(state_.LinkStatus, state_.ErrorAddress), kUserTerminated);
+    EXPECT_LE(clock_.Tick() - start, 3000 + kGraceMs + 2000);
+    ops_.OperationBusy = 0;
+    user.Release();
+    EXPECT_EQ(op.run(), 0);
+    EXPECT_EQ(state_.LinkStatus, kStatusOk);
+    EXPECT_EQ(prog_->Log().ComplaintText(), "");
+  }
+  EXPECT_EQ(ChipMemory()[end], ops_.PcBuffer[end]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, EscInStream, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
 
 }  // namespace
 }  // namespace zolvek::testing
