@@ -26,6 +26,24 @@ TEST_P(Transport, TheFrontEndCanEndALongWaitBetweenPasses) {
   EXPECT_EQ(link_->ReceiveByte(83656), 0);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(Now() - start, link_->WaitMs(2));
+  // The user's end, not a time-out: the programmer still owes the reply.
+  EXPECT_EQ(state_.LinkStatus, kStatusAborted);
+  EXPECT_TRUE(link_->Owes());
+  EXPECT_EQ(link_->UserEnds(), 1u);
+}
+
+// A short wait the user ends (one that began after his ESC had stood its
+// grace) may leave the programmer in the middle of a command as much as a
+// long one: the quiet before the next prompt is the longest, where the same
+// wait's time-out gives its own length.
+TEST_P(Transport, AWaitTheUserEndsIsFollowedByTheLongestQuiet) {
+  EXPECT_EQ(link_->ReceiveByte(5), 0);
+  EXPECT_EQ(link_->QuietMs(), std::max(link_->WaitMs(5), state_.Timings.quietMs));
+  EXPECT_LT(link_->QuietMs(), state_.Timings.quietMaxMs);
+  state_.BetweenPasses = [] { return false; };
+  EXPECT_EQ(link_->ReceiveByte(5), 0);
+  EXPECT_TRUE(link_->Owes());
+  EXPECT_EQ(link_->QuietMs(), state_.Timings.quietMaxMs);
 }
 
 // A send waits for the programmer to take the byte (LPT: pin 15; USB: the
