@@ -97,9 +97,17 @@ uint16_t ComTransport::ComReceive(uint32_t waitCount) {
     std::size_t got = 0;
     if (!line_->Read(&byte, 1, state_.Timings.comPassMs, got)) return 0;
     if (got == 1) return static_cast<uint16_t>(0x100 | byte);
-    if (state_.BetweenPasses && !state_.BetweenPasses()) return 0;
+    if (!GoOnWaiting(state_)) return 0;
   }
   return 0;
+}
+
+uint16_t ComTransport::ComTakeWaiting() {
+  if (!line_) return 0;
+  uint8_t byte = 0;
+  std::size_t got = 0;
+  if (!line_->Read(&byte, 1, 0, got) || got != 1) return 0;
+  return static_cast<uint16_t>(0x100 | byte);
 }
 
 int ComTransport::ComCommand(uint8_t code) {

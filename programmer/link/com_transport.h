@@ -63,6 +63,8 @@ public:
   void ComProbe();
   int ComSend(uint8_t byte);
   uint16_t ComReceive(uint32_t waitCount);
+  // The byte the line holds now (0x100 | byte), or 0 without waiting.
+  uint16_t ComTakeWaiting();
   int ComCommand(uint8_t code);
 
   bool IsOpen() const { return line_ != nullptr; }

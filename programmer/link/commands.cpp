@@ -193,6 +193,13 @@ int Commands::BeginOperation() { return Idle() != kStatusOk ? 1 : 0; }
 
 int Commands::PollStartKey() {
   if (state_.Offline == 1) return 0;
+  // While the programmer still owes what an ended wait was for, a poll only
+  // settles what has come: it never holds the window for the rest, and it
+  // sends nothing that a programmer at work could take.
+  if (link_.Owes() && !link_.TrySettle()) {
+    state_.LinkStatus = kStatusOk;
+    return 0;
+  }
   uint16_t reply = 0;
   state_.LinkStatus = Key(reply);
   if (state_.LinkStatus != kStatusOk) return 0;

@@ -183,7 +183,10 @@ public:
   // --- Wrappers ---
   int EndOperation();  // 'F'; 0 sent, 1 link error
   int BeginOperation();  // 'V'; 0 sent, 1 link error
-  int PollStartKey();  // 1 when the start key was pressed
+  // 1 when the start key was pressed. While the link owes a debt (see
+  // ProgrammerLink) it only settles what has come, sends nothing else and
+  // gives 0 with LinkStatus 0: a periodic poll never waits.
+  int PollStartKey();
   int PrepareOperation();  // 'T' 6; 1 sent, 0 link error
   int QuerySramCard();  // 'i'; 1 sent, 0 link error
   int MapSramCard();  // 'h' ... 0xE6; 0 sent, 1 link error

@@ -50,6 +50,7 @@ int NegotiateRate(Commands& commands, int first) {
 int CheckPack(Commands& commands) {
   LinkState& state = commands.State();
   uint16_t reply = 0;
+  const uint32_t userEnds = commands.Link().UserEnds();
   state.LinkStatus = commands.Pack(reply);
   if (state.LinkStatus != kStatusOk) return 1;
   if (reply == (0x100 | PackCode)) return 0;
@@ -58,7 +59,7 @@ int CheckPack(Commands& commands) {
     state.ErrorAddress = reply;
     commands.Link().MarkSpoiled();
   } else {
-    state.LinkStatus = kStatusNoPack;
+    state.LinkStatus = commands.Link().UserEnds() != userEnds ? kStatusAborted : kStatusNoPack;
   }
   return 1;
 }

@@ -109,7 +109,8 @@ inline constexpr int32_t kStatusNoPack = 7;
 // transfer (its range, then the restore of the Target Zone) within twice
 // that, not after nine of each.
 // The longest waits follow a prompt that was answered, so the link is
-// alive, and ESC ends them. The work-sized ones grow with the device (a
+// alive, and ESC ends them, those of the configuration dialogs and of a full
+// erase included (ProgrammerLink: a wait the user ended). The work-sized ones grow with the device (a
 // 64 KB program on USB 164 s); of the fixed counts the longest is the
 // configuration's, 100 s on USB.
 struct LinkTimings {
@@ -181,10 +182,24 @@ struct LinkState {
 
   LinkTimings Timings;
   // Called between the passes of every wait (a reply, a send waiting for the
-  // programmer to take the byte, a USB block); false ends the wait as a
-  // time-out.
+  // programmer to take the byte, a USB block); false ends the wait: the user
+  // ended it (ESC), which the link tells from a time-out (see ProgrammerLink).
   // The front end uses it to repaint and to let ESC end a long wait.
   std::function<bool()> BetweenPasses;
+
+  // The link's own bookkeeping of BetweenPasses (GoOnWaiting): set when it
+  // ended a wait; and, while UserEndHeld is not 0, its false is not heeded
+  // (the prompt framing, which a programmer must see whole).
+  bool WaitEndedByUser = false;
+  int UserEndHeld = 0;
 };
+
+// Between two passes of a wait: BetweenPasses, its false (the user ended the
+// wait) noted in WaitEndedByUser. True: go on waiting.
+inline bool GoOnWaiting(LinkState& state) {
+  if (!state.BetweenPasses || state.BetweenPasses() || state.UserEndHeld > 0) return true;
+  state.WaitEndedByUser = true;
+  return false;
+}
 
 }  // namespace zolvek

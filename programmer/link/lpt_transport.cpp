@@ -32,7 +32,7 @@ int LptTransport::LptSend(uint8_t byte) {
   if (!IsOpen()) return 0;
   const LinkTimings& t = state_.Timings;
   const auto ready = [&] { return port_->GetPin(kError) ? Poll::Done : Poll::Wait; };
-  if (PollInPasses(t.lptSendMs, t.lptPassMs, state_.BetweenPasses, ready) != Poll::Done) return 0;
+  if (PollInPasses(t.lptSendMs, t.lptPassMs, [this] { return GoOnWaiting(state_); }, ready) != Poll::Done) return 0;
   port_->WritePort(Address(kDataOffset), byte);
   port_->SetPin(kStrobe, false);
   port_->SetPin(kStrobe, true);
@@ -55,10 +55,20 @@ uint16_t LptTransport::LptReceive(uint32_t waitCount) {
       port_->WritePort(Address(kControlOffset), kControlOutput);
       return static_cast<uint16_t>(0x100 | byte);
     }
-    if (state_.BetweenPasses && !state_.BetweenPasses()) break;
+    if (!GoOnWaiting(state_)) break;
   }
   port_->WritePort(Address(kControlOffset), kControlOutput);
   return 0;
+}
+
+bool LptTransport::LptReady() const { return IsOpen() && port_->GetPin(kError); }
+
+uint16_t LptTransport::LptTakeWaiting() {
+  if (!IsOpen() || !port_->GetPin(kSelect)) return 0;
+  port_->WritePort(Address(kControlOffset), kControlInput);
+  const uint8_t byte = TakeByte();
+  port_->WritePort(Address(kControlOffset), kControlOutput);
+  return static_cast<uint16_t>(0x100 | byte);
 }
 
 int LptTransport::LptCommand(uint8_t code) {

@@ -34,6 +34,10 @@ public:
   void LptInit();
   int LptSend(uint8_t byte);
   uint16_t LptReceive(uint32_t waitCount);
+  // The byte the programmer offers now (0x100 | byte), or 0 without waiting.
+  uint16_t LptTakeWaiting();
+  // Whether the programmer shows ready for a byte (pin 15) now.
+  bool LptReady() const;
   // 0 sent; 2 'A' or 'T' not sent or no 'O'; 3 the code not sent.
   int LptCommand(uint8_t code);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "programmer/link/poll_wait.h"
 
 namespace zolvek {
 
@@ -16,7 +17,40 @@ uint32_t PassMsOf(const LinkState& state) {
   return state.LinkKind == kLinkUsb ? t.usbPassMs : state.LinkKind == kLinkLpt ? t.lptPassMs : t.comPassMs;
 }
 
+// Milliseconds from now to tick `due`, 0 once it has passed.
+uint32_t MsUntil(uint32_t due) {
+  const uint32_t now = platform::CurrentClock().Tick();
+  return static_cast<int32_t>(due - now) > 0 ? due - now : 0;
+}
+
+// The user's end held off a scope: the prompt framing, the abort byte.
+class HeldFromUser {
+public:
+  explicit HeldFromUser(LinkState& state) : state_(state) { ++state_.UserEndHeld; }
+  ~HeldFromUser() { --state_.UserEndHeld; }
+  HeldFromUser(const HeldFromUser&) = delete;
+  HeldFromUser& operator=(const HeldFromUser&) = delete;
+
+private:
+  LinkState& state_;
+};
+
 }  // namespace
+
+uint32_t ProgrammerLink::PassMs() const { return PassMsOf(state_); }
+
+uint32_t ProgrammerLink::SendBoundMs() const {
+  const LinkTimings& t = state_.Timings;
+  return state_.LinkKind == kLinkUsb ? t.usbSendMs : state_.LinkKind == kLinkLpt ? t.lptSendMs : 0;
+}
+
+uint32_t ProgrammerLink::BusyBoundMs() const {
+  // On USB the programmer then still works through what its USB chip holds,
+  // at the slowest pace a byte takes.
+  const LinkTimings& t = state_.Timings;
+  if (state_.LinkKind != kLinkUsb) return SendBoundMs();
+  return SendBoundMs() + static_cast<uint32_t>((uint64_t{t.usbHeldBytes} * t.programByteUs + 999) / 1000);
+}
 
 uint32_t ProgrammerLink::WaitMs(uint32_t waitCount) const {
   const uint64_t ms = (static_cast<uint64_t>(waitCount) + 1) * PassMsOf(state_);
@@ -33,26 +67,154 @@ void ProgrammerLink::Spoil(uint32_t replyMs) {
   quietMs_ = std::max(quietMs_, quiet);
 }
 
+void ProgrammerLink::Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const AfterReply& then, bool busy) {
+  // Ticks compare as signed differences: no bound beyond 24 days.
+  constexpr uint32_t kLongest = 0x7FFFFFFF;
+  const uint64_t due = uint64_t{waitMs} + then.moreMs;
+  owed_ = {true, bytes + then.moreBytes, began + static_cast<uint32_t>(std::min<uint64_t>(due, kLongest)),
+           then.aborts, then.status, then.statusMs, busy};
+  settling_ = false;
+  lastInputTick_ = platform::CurrentClock().Tick();
+  ++userEnds_;
+  state_.LinkStatus = kStatusAborted;
+  Spoil(std::max(waitMs, state_.Timings.quietMaxMs));
+}
+
+void ProgrammerLink::Refuse() {
+  ++userEnds_;
+  state_.LinkStatus = kStatusAborted;
+}
+
 int ProgrammerLink::SendByte(uint8_t byte) {
+  if (owed_.active) {
+    Refuse();
+    return 0;
+  }
+  const uint32_t began = platform::CurrentClock().Tick();
+  state_.WaitEndedByUser = false;
   int sent = 0;
   switch (state_.LinkKind) {
     case kLinkUsb: sent = usb_.UsbSend(byte); break;
     case kLinkLpt: sent = lpt_.LptSend(byte); break;
     default: sent = com_.ComSend(byte); break;
   }
-  if (!sent) MarkSpoiled();
+  if (!sent) {
+    if (state_.WaitEndedByUser)
+      Owe(began, BusyBoundMs(), 0, {}, true);
+    else
+      MarkSpoiled();
+  }
   return sent;
 }
 
-uint16_t ProgrammerLink::ReceiveByte(uint32_t waitCount) {
+uint16_t ProgrammerLink::ReceiveByte(uint32_t waitCount, const AfterReply& then) {
+  if (owed_.active) {
+    Refuse();
+    return 0;
+  }
+  const uint32_t began = platform::CurrentClock().Tick();
+  state_.WaitEndedByUser = false;
   uint16_t r = 0;
   switch (state_.LinkKind) {
     case kLinkUsb: r = usb_.UsbReceive(waitCount); break;
     case kLinkLpt: r = lpt_.LptReceive(waitCount); break;
     default: r = com_.ComReceive(waitCount); break;
   }
-  if (r == 0) Spoil(WaitMs(waitCount));
+  if (r == 0) {
+    if (state_.WaitEndedByUser)
+      Owe(began, WaitMs(waitCount), 1, then);
+    else
+      Spoil(WaitMs(waitCount));
+  }
   return r;
+}
+
+uint16_t ProgrammerLink::TakeWithin(uint32_t ms, bool wait) {
+  if (!wait) {
+    switch (state_.LinkKind) {
+      case kLinkUsb: return usb_.UsbTakeWaiting();
+      case kLinkLpt: return lpt_.LptTakeWaiting();
+      default: return com_.ComTakeWaiting();
+    }
+  }
+  const uint32_t count = WaitCountCovering(ms, PassMsOf(state_));
+  switch (state_.LinkKind) {
+    case kLinkUsb: return usb_.UsbReceive(count);
+    case kLinkLpt: return lpt_.LptReceive(count);
+    default: return com_.ComReceive(count);
+  }
+}
+
+int ProgrammerLink::Settle(bool wait) {
+  while (owed_.active) {
+    if (owed_.bytes > 0) {
+      state_.WaitEndedByUser = false;
+      if (TakeWithin(MsUntil(owed_.dueTick), wait) != 0) {
+        --owed_.bytes;
+        lastInputTick_ = platform::CurrentClock().Tick();
+        continue;
+      }
+      if (state_.WaitEndedByUser) {
+        Refuse();
+        return kStatusAborted;
+      }
+      if (!wait && MsUntil(owed_.dueTick) > 0) return kStillOwed;
+      break;  // the bound is spent: nothing more is waited for
+    }
+    if (owed_.aborts > 0) {
+      // It waits for the PC's byte: the abort byte ends its operation.
+      const HeldFromUser held(state_);
+      bool sent = true;
+      for (; owed_.aborts > 0 && sent; --owed_.aborts) {
+        switch (state_.LinkKind) {
+          case kLinkUsb: sent = usb_.UsbSend(1) == 1; break;
+          case kLinkLpt: sent = lpt_.LptSend(1) == 1; break;
+          default: sent = com_.ComSend(1) == 1; break;
+        }
+      }
+      if (!sent) break;
+      continue;
+    }
+    if (owed_.status) {
+      owed_.status = false;
+      owed_.bytes = 1;
+      owed_.dueTick = platform::CurrentClock().Tick() + owed_.statusMs;
+      continue;
+    }
+    if (owed_.busy) {
+      // At work on what it holds: ready again (LPT shows it), or the send's
+      // bound spent.
+      if (state_.LinkKind == kLinkLpt && lpt_.LptReady()) break;
+      const uint32_t left = MsUntil(owed_.dueTick);
+      if (left == 0) break;
+      if (!wait) return kStillOwed;
+      state_.WaitEndedByUser = false;
+      PollInPasses(left, PassMsOf(state_), [this] { return GoOnWaiting(state_); }, [&] {
+        if (state_.LinkKind == kLinkLpt) return lpt_.LptReady() ? Poll::Done : Poll::Wait;
+        if (state_.LinkKind == kLinkUsb) usb_.UsbSending();  // the USB chip hands on what we sent meanwhile
+        return Poll::Wait;
+      });
+      if (state_.WaitEndedByUser) {
+        Refuse();
+        return kStatusAborted;
+      }
+    }
+    break;
+  }
+  owed_ = {};
+  settling_ = true;
+  return kStatusOk;
+}
+
+bool ProgrammerLink::TrySettle() {
+  if (owed_.active && Settle(false) != kStatusOk) return false;
+  if (!settling_) return true;
+  // The quiet time since the last byte, without waiting for it.
+  while (TakeWithin(0, false) != 0) lastInputTick_ = platform::CurrentClock().Tick();
+  if (platform::ElapsedSince(lastInputTick_) < quietMs_) return false;
+  quietMs_ = 0;
+  Resynchronise();
+  return true;
 }
 
 void ProgrammerLink::Resynchronise() {
@@ -64,15 +226,23 @@ void ProgrammerLink::Resynchronise() {
     default: com_.DrainQuiet(quiet, t.quietLimitMs); break;
   }
   quietMs_ = 0;
+  settling_ = false;
 }
 
 int ProgrammerLink::SendCommand(uint8_t code) {
+  if (owed_.active) {
+    const int settled = Settle(true);
+    if (settled != kStatusOk) return settled;
+  }
   Resynchronise();
   int status = kStatusOk;
-  switch (state_.LinkKind) {
-    case kLinkUsb: status = usb_.UsbCommand(code); break;
-    case kLinkLpt: status = lpt_.LptCommand(code); break;
-    default: status = com_.ComCommand(code); break;
+  {
+    const HeldFromUser held(state_);
+    switch (state_.LinkKind) {
+      case kLinkUsb: status = usb_.UsbCommand(code); break;
+      case kLinkLpt: status = lpt_.LptCommand(code); break;
+      default: status = com_.ComCommand(code); break;
+    }
   }
   if (status != kStatusOk) Spoil(state_.Timings.promptMs);
   return status;
@@ -83,17 +253,41 @@ void ProgrammerLink::CloseAll() {
   lpt_.LptCloseLink();
   usb_.UsbClose();
   quietMs_ = 0;
+  owed_ = {};
+  settling_ = false;
 }
 
 int ProgrammerLink::WriteBlock(const uint8_t* buffer, std::size_t n) {
+  if (owed_.active) {
+    Refuse();
+    return 1;
+  }
+  const uint32_t began = platform::CurrentClock().Tick();
+  state_.WaitEndedByUser = false;
   const int r = IsUsb() ? usb_.UsbWriteBlock(buffer, n) : 1;
-  if (r) MarkSpoiled();
+  if (r) {
+    if (state_.WaitEndedByUser)
+      Owe(began, BusyBoundMs(), 0, {}, true);
+    else
+      MarkSpoiled();
+  }
   return r;
 }
 
-int ProgrammerLink::ReadBlock(uint8_t* buffer, std::size_t n) {
+int ProgrammerLink::ReadBlock(uint8_t* buffer, std::size_t n, const AfterReply& then) {
+  if (owed_.active) {
+    Refuse();
+    return 1;
+  }
+  const uint32_t began = platform::CurrentClock().Tick();
+  state_.WaitEndedByUser = false;
   const int r = IsUsb() ? usb_.UsbReadBlock(buffer, n) : 1;
-  if (r) Spoil(state_.Timings.usbBlockMs);
+  if (r) {
+    if (state_.WaitEndedByUser)
+      Owe(began, state_.Timings.usbBlockMs, static_cast<uint32_t>(n), then);
+    else
+      Spoil(state_.Timings.usbBlockMs);
+  }
   return r;
 }
 

@@ -10,6 +10,33 @@
 // late byte is never read as the answer to the next "AT". Before every "AT"
 // whatever input is waiting is dropped as well: the programmer never speaks
 // unasked.
+//
+// A wait the user ended (BetweenPasses said so: ESC) is not a time-out. The
+// programmer is alive and still at work on what the wait was for, so the
+// link keeps what it still owes (Owed): the reply it was awaited for, due by
+// the end of the abandoned wait, and whatever the caller said follows it
+// (AfterReply): more bytes it sends unasked, the PC's go-on/abort byte it
+// then waits for (answered with the abort byte 1, so that it ends its
+// operation) and the final status that then comes. Such a wait sets
+// LinkStatus 5 (kStatusAborted) and counts in UserEnds. From then on
+// nothing reaches the programmer until the debt is settled: every send and
+// receive fails at once, sending nothing, and counts as the user's too, and
+// the next command settles it first (Settle): it takes the owed bytes
+// within their bound, answers the abort byte and takes the final status,
+// then waits for quiet and purges as after any failed exchange, and goes on.
+// A bound spent (a programmer that died meanwhile) ends the settle as a
+// failure would; ESC ends it too, as "USER Terminated" again (SendCommand
+// gives 5), and the debt stays for the next command. A periodic poll
+// settles without waiting (TrySettle): it takes only what has come, and
+// sends nothing else while a debt or its quiet is pending.
+// A send the user ended owes no reply but the time the programmer may still
+// spend on what it holds (the send's bound; on USB also what its USB chip
+// holds, at programByteUs a byte). A programmer left in the middle of a
+// stream then awaits data the PC no longer sends, as after any exchange
+// left halfway, and gives the command up; so the quiet before the next
+// prompt after a wait the user ended is always the longest (quietMaxMs).
+// The prompt framing itself is short and never ended by the user: a
+// programmer that answered "AT" must get its command letter.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +52,22 @@ namespace zolvek {
 // Pauses at least ms milliseconds on the current clock.
 void Delay(uint16_t ms);
 
+// What the programmer does once it has sent the reply that a wait is for, as
+// far as the settle after a wait the user ended must follow it. The default:
+// nothing more (it is back at its prompt, or awaits data).
+struct AfterReply {
+  uint32_t moreBytes = 0;  // it goes on to send this many bytes unasked...
+  uint32_t moreMs = 0;  // ...within this long after the wait's end
+  uint8_t aborts = 0;  // then awaits the PC's go-on/abort byte, this many times
+  bool status = false;  // then sends its final status...
+  uint32_t statusMs = 0;  // ...within this long of the byte before
+  // A handshake: it waits for the PC's byte (answered with `aborts` abort
+  // bytes), then sends its final status within statusMs.
+  static AfterReply Answered(uint8_t aborts, uint32_t statusMs) { return {0, 0, aborts, true, statusMs}; }
+  // One more byte, the final status, within statusMs of the reply.
+  static AfterReply ThenStatus(uint32_t statusMs) { return {0, 0, 0, true, statusMs}; }
+};
+
 class ProgrammerLink {
 public:
   explicit ProgrammerLink(LinkState& state, SerialOpener opener = OpenSystemSerial);
@@ -37,14 +80,28 @@ public:
 
   // 1 sent / 0 not.
   int SendByte(uint8_t byte);
-  // 0x100 | byte, or 0 when none came within waitCount + 1 passes.
-  uint16_t ReceiveByte(uint32_t waitCount);
-  // "AT", the answer 'O', the code: 0, or the framing status (1 COM port not
-  // open, 2 no prompt answer, 3 the code not sent).
+  // 0x100 | byte, or 0 when none came within waitCount + 1 passes (or the
+  // user ended the wait: `then` is what the programmer does after the byte).
+  uint16_t ReceiveByte(uint32_t waitCount, const AfterReply& then = {});
+  // The debt a wait the user ended left is settled first (a settle the user
+  // ends gives 5, kStatusAborted); then "AT", the answer 'O', the code: 0, or
+  // the framing status (1 COM port not open, 2 no prompt answer, 3 the code
+  // not sent).
   int SendCommand(uint8_t code);
   // USB blocks (0 done / 1 failed); on other links 1 at once.
   int WriteBlock(const uint8_t* buffer, std::size_t n);
-  int ReadBlock(uint8_t* buffer, std::size_t n);
+  int ReadBlock(uint8_t* buffer, std::size_t n, const AfterReply& then = {});
+
+  // --- Waits the user ended ---
+  // The programmer still owes what such a wait was for, or the settle's
+  // quiet is still to come: a poll sends nothing.
+  bool Owes() const { return owed_.active || settling_; }
+  // Settles without waiting: takes what has come, answers the abort byte
+  // when its turn has come, and purges once the line has been quiet for the
+  // quiet time. True when nothing is owed any more and the line is clear.
+  bool TrySettle();
+  // How many waits the user has ended (and exchanges refused for a debt).
+  uint32_t UserEnds() const { return userEnds_; }
   void Delay(uint16_t ms) { zolvek::Delay(ms); }
 
   // Closes every link, whatever LinkKind is: the COM port, the parallel port
@@ -63,14 +120,47 @@ public:
   uint32_t WaitCovering(uint64_t ms, uint32_t atLeast = 0) const;
 
 private:
+  // What the programmer still owes after a wait the user ended, in the
+  // order it comes.
+  struct Owed {
+    bool active = false;
+    uint32_t bytes = 0;  // reply bytes still to come...
+    uint32_t dueTick = 0;  // ...by this tick
+    uint8_t aborts = 0;  // then the abort byte, this many times
+    bool status = false;  // then the final status...
+    uint32_t statusMs = 0;  // ...within this long
+    bool busy = false;  // (a send) at work until dueTick, then ready
+  };
+  // The result of Settle when it may not wait and the debt stands.
+  static constexpr int kStillOwed = -1;
+
   void Spoil(uint32_t replyMs);
   void Resynchronise();
+  // A wait began at `began` of `waitMs` ended by the user, with `bytes`
+  // owed and `then` after them; LinkStatus 5.
+  void Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const AfterReply& then, bool busy = false);
+  // An exchange asked for while a debt stands: refused, as the user's.
+  void Refuse();
+  // Works the debt off: 0 settled (or its bound spent), kStatusAborted when
+  // the user ended the wait, kStillOwed when it may not wait and must.
+  int Settle(bool wait);
+  // One byte within ms (0: only one already there); 0 when none.
+  uint16_t TakeWithin(uint32_t ms, bool wait);
+  // A send's wait on the current link; how long a programmer may still be at
+  // work on what it holds after a send the user ended; the pass time.
+  uint32_t SendBoundMs() const;
+  uint32_t BusyBoundMs() const;
+  uint32_t PassMs() const;
 
   LinkState& state_;
   ComTransport com_;
   LptTransport lpt_;
   UsbTransport usb_;
   uint32_t quietMs_ = 0;
+  Owed owed_;
+  bool settling_ = false;  // the owed bytes came; the quiet is still to come
+  uint32_t lastInputTick_ = 0;
+  uint32_t userEnds_ = 0;
 };
 
 }  // namespace zolvek

@@ -8,7 +8,7 @@
 namespace zolvek {
 
 bool UsbTransport::WaitTxEmpty(uint32_t ms) {
-  return PollInPasses(ms, state_.Timings.usbPassMs, state_.BetweenPasses, [&] {
+  return PollInPasses(ms, state_.Timings.usbPassMs, [this] { return GoOnWaiting(state_); }, [&] {
            FtCount rx, tx, events;
            if (api_->FT_GetStatus(state_.UsbHandle, rx.get(), tx.get(), events.get()) != FT_OK) return Poll::Fail;
            return tx.value() == 0 ? Poll::Done : Poll::Wait;
@@ -36,9 +36,25 @@ uint16_t UsbTransport::UsbReceive(uint32_t waitCount) {
       if (api_->FT_Read(state_.UsbHandle, &byte, 1, got.get()) != FT_OK || got.value() != 1) return 0;
       return static_cast<uint16_t>(0x100 | byte);
     }
-    if (state_.BetweenPasses && !state_.BetweenPasses()) break;
+    if (!GoOnWaiting(state_)) break;
   }
   return 0;
+}
+
+uint16_t UsbTransport::UsbTakeWaiting() {
+  if (!IsOpen()) return 0;
+  FtCount rx;
+  if (api_->FT_GetQueueStatus(state_.UsbHandle, rx.get()) != FT_OK || rx.value() == 0) return 0;
+  uint8_t byte = 0;
+  FtCount got;
+  if (api_->FT_Read(state_.UsbHandle, &byte, 1, got.get()) != FT_OK || got.value() != 1) return 0;
+  return static_cast<uint16_t>(0x100 | byte);
+}
+
+bool UsbTransport::UsbSending() {
+  if (!IsOpen()) return false;
+  FtCount rx, tx, events;
+  return api_->FT_GetStatus(state_.UsbHandle, rx.get(), tx.get(), events.get()) == FT_OK && tx.value() > 0;
 }
 
 int UsbTransport::UsbWriteBlock(const uint8_t* buffer, std::size_t n) {
@@ -55,7 +71,7 @@ int UsbTransport::UsbReadBlock(uint8_t* buffer, std::size_t n) {
   if (!IsOpen()) return 1;
   if (n == 0) return 0;
   const LinkTimings& t = state_.Timings;
-  const Poll queued = PollInPasses(t.usbBlockMs, t.usbPassMs, state_.BetweenPasses, [&] {
+  const Poll queued = PollInPasses(t.usbBlockMs, t.usbPassMs, [this] { return GoOnWaiting(state_); }, [&] {
     FtCount rx, tx, events;
     if (api_->FT_GetStatus(state_.UsbHandle, rx.get(), tx.get(), events.get()) != FT_OK) return Poll::Fail;
     return rx.value() >= n ? Poll::Done : Poll::Wait;

@@ -29,6 +29,11 @@ public:
 
   int UsbSend(uint8_t byte);
   uint16_t UsbReceive(uint32_t waitCount);
+  // The byte the receive queue holds now (0x100 | byte), or 0 without waiting.
+  uint16_t UsbTakeWaiting();
+  // Whether the transmit queue still holds bytes (false also when the
+  // library fails).
+  bool UsbSending();
   // 0 done / 1 failed (time-out, library failure, short transfer).
   int UsbWriteBlock(const uint8_t* buffer, std::size_t n);
   int UsbReadBlock(uint8_t* buffer, std::size_t n);

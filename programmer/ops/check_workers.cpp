@@ -1,5 +1,7 @@
 #include "programmer/ops/check_workers.h"
 
+#include <algorithm>
+
 #include "programmer/catalogue/catalogue.h"
 #include "programmer/link/config_transfers.h"
 #include "programmer/ops/worker_steps.h"
@@ -19,6 +21,11 @@ int CheckPages(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, uin
   LinkState& st = e.State();
   if (e.Open(code, true) != 0) return 1;
   const uint32_t pages = StartPages(e, dc);
+  // The status follows the rest of the zone, done unpaced (on USB the whole
+  // of a small device).
+  FinishRule finish = blank ? kBlankFinish : kVerifyFinish;
+  finish.wait = WorkWait(e, finish.wait, PageWorkBytes(e, pages, pages), st.Timings.readByteUs);
+  finish.noReplyTimesOut = true;
   bool failed = false, aborted = false;
   for (uint32_t i = 0; i < pages; ++i) {
     if (AbortOrGoOn(e)) {
@@ -29,7 +36,7 @@ int CheckPages(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, uin
     e.DrawCounter(dc, st.ErrorAddress);
     e.ShowProgress(dialog);
     const uint32_t wait = WorkWait(e, check_wait::kPage, PageWorkBytes(e, i, pages), st.Timings.readByteUs);
-    const uint16_t reply = e.Link().ReceiveByte(wait);
+    const uint16_t reply = e.Link().ReceiveByte(wait, AfterPage(e, i, pages, check_wait::kFinal, finish.wait));
     if (reply == 0) {
       e.Link().SendByte(1);
       if (blank) st.LinkStatus = kStatusNotSent;
@@ -42,11 +49,6 @@ int CheckPages(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, uin
     }
     ++st.ProgressCount;
   }
-  // The status follows the rest of the zone, done unpaced (on USB the whole
-  // of a small device).
-  FinishRule finish = blank ? kBlankFinish : kVerifyFinish;
-  finish.wait = WorkWait(e, finish.wait, PageWorkBytes(e, pages, pages), st.Timings.readByteUs);
-  finish.noReplyTimesOut = true;
   return FinishWorker(e, dc, finish, failed, aborted);
 }
 
@@ -100,7 +102,8 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
         failed = aborted = true;
         break;
       }
-      const uint16_t block = e.Link().ReceiveByte(check_wait::kStreamBlock);
+      const uint16_t block =
+          e.Link().ReceiveByte(check_wait::kStreamBlock, AfterStreamReply(e, static_cast<uint32_t>(a), false, check_wait::kFinal));
       if (block == 0 && kind == StreamLink::Com) {
         e.Link().SendByte(1);
         e.Link().MarkSpoiled();
@@ -115,6 +118,10 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
   }
   FinishRule finish = kVerifyFinish;
   finish.wait = StreamFinalWait(e, finish.wait, sinceExchange, st.Timings.readByteUs);
+  // After the abort byte the status follows the check of the block sent
+  // before it, as the block's status would have: on COM the PC writes a
+  // block ahead of the programmer's checking.
+  if (aborted) finish.wait = std::max(finish.wait, check_wait::kStreamBlock);
   return FinishWorker(e, dc, finish, failed, aborted);
 }
 

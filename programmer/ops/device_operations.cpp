@@ -146,7 +146,8 @@ LockBitsReading ReadLockBits(OperationEngine& e) {
     e.Link().MarkSpoiled();
     return reading;
   }
-  const uint16_t bits = e.Link().ReceiveByte(device_wait::kLockRead);
+  const uint16_t bits = e.Link().ReceiveByte(
+      device_wait::kLockRead, AfterReply::ThenStatus(e.Link().WaitMs(device_wait::kLockReadSecond)));
   const uint16_t second = e.Link().ReceiveByte(device_wait::kLockReadSecond);
   reading.bits = bits & 0xFF;
   (void)second;
@@ -242,7 +243,7 @@ int VerifyClockMode(OperationEngine& e) {
   int mode = kClockModeNoReply;
   e.RunFrame(s, nullptr, [&] {
     if (e.Open(OP_VERIFY_CLOCK_MODE, true) != 0) return 1;
-    const uint16_t first = e.Link().ReceiveByte(CellWait(e));
+    const uint16_t first = e.Link().ReceiveByte(CellWait(e), AfterReply::ThenStatus(e.Link().WaitMs(CellWait(e))));
     e.Link().ReceiveByte(CellWait(e));
     e.Prog().ResetProgress();
     if (first != 0) mode = (first & 0xFF) == 0x80 ? kClockModeSet : kClockModeNotSet;

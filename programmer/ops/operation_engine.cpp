@@ -91,6 +91,7 @@ OperationEngine::OperationScope::OperationScope(OperationEngine& e) : e_(e) {
   if (e_.scopes_++ > 0) return;
   e_.keys_.Clear(platform::Key::Escape);
   e_.escSeen_ = false;
+  ++e_.ops_.OperationRuns;
 }
 
 int OperationEngine::RunFrame(const FrameSteps& steps, ProgressTarget* dialog, const std::function<int()>& worker) {
@@ -110,7 +111,14 @@ int OperationEngine::RunFrame(const FrameSteps& steps, ProgressTarget* dialog, c
   if (!steps.statusText.empty()) progress_.SetStatusText(steps.statusText);
   state.LinkStatus = kStatusOk;
   ops_.OperationBusy = 1;
-  const int result = worker();
+  const uint32_t userEnds = Link().UserEnds();
+  int result = worker();
+  // A wait the user ended (ESC) ends the operation as his, whatever the
+  // worker made of the missing reply.
+  if (Link().UserEnds() != userEnds) {
+    state.LinkStatus = kStatusAborted;
+    result = 1;
+  }
   if (steps.fullProgress) {
     state.ProgressCount = state.ProgressTotal;
     progress_.ShowProgress(dialog);

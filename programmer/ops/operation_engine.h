@@ -31,6 +31,13 @@
 //   next one.
 // - After an operation that ended on the abort byte or a missing reply the
 //   link is marked spoiled, so the next command waits for quiet first.
+// - ESC also ends any wait of the link that outlasts the front end's grace
+//   (see ProgrammerLink): the operation then ends as the user's (LinkStatus
+//   5, result 1) whatever the worker made of the missing reply, and the link
+//   keeps what the programmer still owes. A worker names, where it matters,
+//   what the programmer does after the reply it awaits (AfterReply): after a
+//   handshaken page it waits for the go-on/abort byte, which the settle
+//   answers with the abort byte.
 #pragma once
 
 #include <cstdint>

@@ -103,6 +103,9 @@ struct OpsState {
 
   // The operation in progress.
   uint8_t OperationBusy = 0;
+  // Operations started (an outermost OperationScope each): an ESC latched
+  // before the current one does not count for it.
+  uint32_t OperationRuns = 0;
 
   // Option words a selection resets.
   uint32_t ByteSelect = 1;

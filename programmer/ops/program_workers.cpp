@@ -27,6 +27,10 @@ int ProgramFromBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* 
   const uint32_t pages = StartPages(e, dc);
   bool failed = false, aborted = false;
   uint32_t acknowledged = 0;
+  // The status follows the rest of the zone, programmed unpaced (on USB the
+  // whole of a small device).
+  const uint32_t finalWait =
+      WorkWait(e, program_wait::kPage, PageWorkBytes(e, pages, pages), st.Timings.programByteUs);
   for (uint32_t i = 0; i < pages; ++i) {
     if (AbortOrGoOn(e)) {
       failed = aborted = true;
@@ -36,17 +40,14 @@ int ProgramFromBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* 
     e.DrawCounter(dc, st.ErrorAddress);
     e.ShowProgress(dialog);
     const uint32_t wait = WorkWait(e, program_wait::kPage, PageWorkBytes(e, i, pages), st.Timings.programByteUs);
-    if (link.ReceiveByte(wait) != kByte0) {
+    if (link.ReceiveByte(wait, AfterPage(e, i, pages, program_wait::kPage, finalWait)) != kByte0) {
       failed = true;
       break;
     }
     ++acknowledged;
     ++st.ProgressCount;
   }
-  // The status follows the rest of the zone, programmed unpaced (on USB the
-  // whole of a small device).
-  const uint16_t r =
-      link.ReceiveByte(WorkWait(e, program_wait::kPage, PageWorkBytes(e, pages, pages), st.Timings.programByteUs));
+  const uint16_t r = link.ReceiveByte(finalWait);
   if (aborted) {
     link.MarkSpoiled();
     return 1;
@@ -86,10 +87,12 @@ int ProgramFromBufferPasses(OperationEngine& e, ProgressTarget* dialog, CounterF
   for (int pass = 1;; ++pass) {
     // The replies whose value is not looked at must still come: a byte that
     // comes late would be taken for the next one (a pass status of 0).
-    link.SendByte(0);
-    if (!(link.ReceiveByte(program_wait::kFinal) & 0x100)) failed = true;
-    e.DrawCounter(dc, ops.DeviceStart);
     const uint32_t pages = e.SmallPageCount();
+    // Its abort is the byte 1 twice.
+    const AfterReply toPages = pages > 0 ? AfterReply::Answered(2, link.WaitMs(program_wait::kFinal)) : AfterReply{};
+    link.SendByte(0);
+    if (!(link.ReceiveByte(program_wait::kFinal, toPages) & 0x100)) failed = true;
+    e.DrawCounter(dc, ops.DeviceStart);
     st.ProgressCount = 0;
     st.ProgressTotal = static_cast<int32_t>(pages);
     e.ShowProgress(dialog);
@@ -105,7 +108,9 @@ int ProgramFromBufferPasses(OperationEngine& e, ProgressTarget* dialog, CounterF
       st.ErrorAddress = e.SmallPageAddress(i);
       e.DrawCounter(dc, st.ErrorAddress);
       e.ShowProgress(dialog);
-      if (link.ReceiveByte(program_wait::kPassPage) != kByte0) failed = true;
+      const AfterReply then =
+          i + 1 < pages ? AfterReply::Answered(2, link.WaitMs(program_wait::kFinal)) : AfterReply{};
+      if (link.ReceiveByte(program_wait::kPassPage, then) != kByte0) failed = true;
       // A failure ends this and every later page loop after its first page.
       if (failed) break;
       ++st.ProgressCount;
@@ -175,7 +180,9 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
       st.ProgressCount = 0;
       st.ProgressTotal = static_cast<int32_t>(ops.DeviceEnd - ops.DeviceStart + 1);
       e.ShowProgress(dialog);
-      if (!(link.ReceiveByte(program_wait::kPassPage) & 0x100)) return failureExit();
+      const AfterReply then =
+          i + 1 < pages ? AfterReply::Answered(1, link.WaitMs(program_wait::kPage)) : AfterReply{};
+      if (!(link.ReceiveByte(program_wait::kPassPage, then) & 0x100)) return failureExit();
     }
     const uint16_t passReply = link.ReceiveByte(program_wait::kPassPage);
     link.SendByte('U');
@@ -226,12 +233,19 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
       e.DrawCounter(dc, a);
       e.ShowProgress(dialog);
     }
-    if (kind == StreamLink::Com && link.ReceiveByte(program_wait::kStreamByte) != kByte0) failed = true;
+    // After a byte's acknowledgement the programmer takes the handshake
+    // where one is due, else the next byte.
+    if (kind == StreamLink::Com &&
+        link.ReceiveByte(program_wait::kStreamByte,
+                         (a & mark) == mark ? AfterReply::Answered(1, link.WaitMs(program_wait::kFinal))
+                                            : AfterStreamReply(e, a, false, program_wait::kFinal)) != kByte0)
+      failed = true;
     if ((a & mark) == mark) {
       sinceExchange = 0;
       if (AbortOrGoOn(e))
         failed = aborted = true;
-      else if (link.ReceiveByte(program_wait::kStreamByte) != kByte0)
+      else if (link.ReceiveByte(program_wait::kStreamByte, AfterStreamReply(e, a, false, program_wait::kFinal)) !=
+               kByte0)
         failed = true;
     }
     if (failed) break;

@@ -29,6 +29,11 @@ int ReadToBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* dc) {
   if (!e.Admissible()) return 1;
   if (e.Open(OP_READ, true) != 0) return 1;
   const uint32_t pages = StartPages(e, dc);
+  // The status follows the rest of the zone, read unpaced (on USB the whole
+  // of a small device).
+  FinishRule finish = kReadFinish;
+  finish.wait = WorkWait(e, finish.wait, PageWorkBytes(e, pages, pages), st.Timings.readByteUs);
+  finish.noReplyTimesOut = true;
   bool aborted = false;
   for (uint32_t i = 0; i < pages; ++i) {
     if (AbortOrGoOn(e)) {
@@ -39,18 +44,13 @@ int ReadToBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* dc) {
     e.DrawCounter(dc, st.ErrorAddress);
     e.ShowProgress(dialog);
     const uint32_t wait = WorkWait(e, read_wait::kReply, PageWorkBytes(e, i, pages), st.Timings.readByteUs);
-    if (!(link.ReceiveByte(wait) & 0x100)) {
+    if (!(link.ReceiveByte(wait, AfterPage(e, i, pages, read_wait::kReply, finish.wait)) & 0x100)) {
       link.SendByte(1);
       link.MarkSpoiled();
       return 1;
     }
     ++st.ProgressCount;
   }
-  // The status follows the rest of the zone, read unpaced (on USB the whole
-  // of a small device).
-  FinishRule finish = kReadFinish;
-  finish.wait = WorkWait(e, finish.wait, PageWorkBytes(e, pages, pages), st.Timings.readByteUs);
-  finish.noReplyTimesOut = true;
   return FinishWorker(e, dc, finish, aborted, aborted);
 }
 

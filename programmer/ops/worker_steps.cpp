@@ -47,6 +47,20 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
   StartAddressProgress(e, dialog);
   e.DrawCounter(dc, ops.DeviceStart);
   const uint32_t mark = ExchangeMask(kind);
+  const uint32_t finalMs = link.WaitMs(wait);
+  // USB: from address `next` on the programmer sends unasked up to the next
+  // 64 KB boundary, where it waits for the handshake, or to DeviceEnd; its
+  // final status follows.
+  const auto usbFrom = [&](uint64_t next) -> AfterReply {
+    if (next > ops.DeviceEnd) return AfterReply::ThenStatus(finalMs);
+    const uint64_t stop = std::min<uint64_t>(next | 0xFFFF, ops.DeviceEnd);
+    const uint64_t bytes = stop - next + 1;
+    AfterReply then = AfterReply::ThenStatus(finalMs);
+    then.moreBytes = static_cast<uint32_t>(bytes);
+    then.moreMs = static_cast<uint32_t>((bytes * st.Timings.readByteUs + 999) / 1000 + st.Timings.wireMs);
+    then.aborts = (stop & 0xFFFF) == 0xFFFF ? 1 : 0;
+    return then;
+  };
   StreamInEnd end;
   std::array<uint8_t, 256> block{};
   std::size_t next = 0;
@@ -62,7 +76,7 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
         e.DrawCounter(dc, a);
         e.ShowProgress(dialog);
       }
-      const uint16_t r = link.ReceiveByte(wait);
+      const uint16_t r = link.ReceiveByte(wait, AfterStreamReply(e, a, true, wait));
       if (!(r & 0x100)) {
         st.ErrorAddress = a;
         link.SendByte(1);
@@ -83,7 +97,9 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
       // Once a byte is missing the run has failed; the rest of the page is
       // still asked for, to stay in step, but a reply gets one pass, so a
       // programmer that went silent costs the page seconds, not minutes.
-      const uint16_t r = link.ReceiveByte(end.failed ? 0 : wait);
+      const AfterReply then =
+          (a & mark) == mark ? AfterReply::Answered(1, finalMs) : AfterStreamReply(e, a, true, wait);
+      const uint16_t r = link.ReceiveByte(end.failed ? 0 : wait, then);
       if (r & 0x100)
         take(a, static_cast<uint8_t>(r));
       else
@@ -92,7 +108,9 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
       if (a64 == ops.DeviceStart || (a & 0xFF) == 0) {
         const uint64_t left = uint64_t{ops.DeviceEnd} - a + 1;
         const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(0x100 - (a & 0xFF), left));
-        if (link.ReadBlock(block.data(), n) != 0) {
+        const uint64_t last = a + n - 1;
+        const AfterReply then = (last & 0xFFFF) == 0xFFFF ? AfterReply::Answered(1, finalMs) : usbFrom(last + 1);
+        if (link.ReadBlock(block.data(), n, then) != 0) {
           end.failed = true;
           break;
         }
@@ -115,7 +133,7 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
         break;
       }
       link.SendByte(0);
-      link.ReceiveByte(wait);
+      link.ReceiveByte(wait, kind == StreamLink::Usb ? usbFrom(a64 + 1) : AfterStreamReply(e, a, true, wait));
     }
     ++st.ProgressCount;
   }
@@ -129,6 +147,18 @@ uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages) {
   const uint64_t first = i == 0 ? start : ((start >> shift) + i) << shift;
   const uint64_t last = i < pages ? std::min<uint64_t>(end, (((start >> shift) + i + 1) << shift) - 1) : end;
   return last >= first ? last - first + 1 : 0;
+}
+
+AfterReply AfterPage(OperationEngine& e, uint32_t i, uint32_t pages, uint32_t abortWait, uint32_t tailWait,
+                     uint8_t aborts) {
+  if (i + 1 < pages) return AfterReply::Answered(aborts, e.Link().WaitMs(abortWait));
+  return AfterReply::ThenStatus(e.Link().WaitMs(tailWait));
+}
+
+AfterReply AfterStreamReply(OperationEngine& e, uint32_t a, bool answered, uint32_t finalWait) {
+  const uint32_t finalMs = e.Link().WaitMs(finalWait);
+  if (a >= e.Ops().DeviceEnd) return AfterReply::ThenStatus(finalMs);
+  return answered ? AfterReply::Answered(1, finalMs) : AfterReply{};
 }
 
 uint64_t DeviceBytes(OperationEngine& e) {

@@ -79,6 +79,21 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
 // otherwise, and the whole zone when there are no pages.
 uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages);
 
+// What the programmer does after its reply to page i of `pages` (for the
+// settle after a wait the user ended): before the last page it waits for the
+// PC's handshake, `aborts` abort bytes end it and its final status follows
+// within abortWait; after the last page the final status follows the rest of
+// the zone, within tailWait. Wait counts.
+AfterReply AfterPage(OperationEngine& e, uint32_t i, uint32_t pages, uint32_t abortWait, uint32_t tailWait,
+                     uint8_t aborts = 1);
+
+// What the programmer does after a reply of a stream at address a that it
+// follows with its final status at DeviceEnd (within finalWait): before
+// that, with `answered`, it waits for the PC's next request or handshake
+// (the abort byte ends it); without, it waits for data the PC no longer
+// sends (nothing to settle but the reply).
+AfterReply AfterStreamReply(OperationEngine& e, uint32_t a, bool answered, uint32_t finalWait);
+
 // The bytes of the current device (of the Target Zone when none is
 // selected): the most that one named block, or an erase, covers.
 uint64_t DeviceBytes(OperationEngine& e);

@@ -60,6 +60,24 @@ size_t CommandLog::Size() const {
 void CommandLog::Clear() {
   std::lock_guard lock(mutex_);
   records_.clear();
+  complaints_.clear();
+}
+
+std::vector<Complaint> CommandLog::Complaints() const {
+  std::lock_guard lock(mutex_);
+  return complaints_;
+}
+
+std::string CommandLog::ComplaintText() const {
+  std::lock_guard lock(mutex_);
+  std::string s;
+  for (const Complaint& c : complaints_) s += c.text + "\n";
+  return s;
+}
+
+void CommandLog::Complain(Complaint complaint) {
+  std::lock_guard lock(mutex_);
+  if (complaints_.size() < capacity_) complaints_.push_back(std::move(complaint));
 }
 
 std::string CommandLog::Letters() const {

@@ -34,13 +34,24 @@ const char* CommandName(uint8_t letter);
 // One line: time, prompt number, letter, name, summary, faults.
 std::string FormatRecord(const CommandRecord& r);
 
+// A byte the host sent where the protocol did not let it (see Engine: a
+// programmer at work takes no command), at the programmer's time.
+struct Complaint {
+  uint64_t atUs = 0;
+  std::string text;
+};
+
 class CommandLog {
 public:
   explicit CommandLog(size_t capacity = 10000) : capacity_(capacity) {}
 
   std::vector<CommandRecord> Records() const;
   size_t Size() const;
+  // Clears the complaints too.
   void Clear();
+  std::vector<Complaint> Complaints() const;
+  // The complaints' texts, one a line (empty when there are none).
+  std::string ComplaintText() const;
   // Letters of the logged commands in order, e.g. "TBH" (tests assert on it).
   std::string Letters() const;
   // Every completed record goes to the sink too (zolvek-sim --log).
@@ -48,11 +59,13 @@ public:
 
   // Engine side.
   void Append(CommandRecord record);
+  void Complain(Complaint complaint);
 
 private:
   mutable std::mutex mutex_;
   size_t capacity_;
   std::vector<CommandRecord> records_;
+  std::vector<Complaint> complaints_;
   std::function<void(const CommandRecord&)> sink_;
 };
 

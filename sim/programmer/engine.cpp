@@ -55,6 +55,13 @@ std::optional<uint8_t> Engine::InAwaiter::await_resume() {
     e->takenAhead_.push_back(e->deviceTime_);
     e->lastArrival_ = p.at;
     if (e->inCommand_ && e->cur_.letter != 0) e->cur_.in.push_back(p.byte);
+    if (early == Early::AtPrompt && p.at < from)
+      e->Complain(p.at, "byte " + Hex2(p.byte) + " arrived while the programmer was at work, before it was back at " +
+                            "its prompt (" + Seconds(from) + ")");
+    if (early == Early::AtAnswer && p.at < from)
+      e->Complain(p.at, "byte " + Hex2(p.byte) + " arrived before the reply it answers (" + Seconds(from) + ")");
+    if (early == Early::AtAnswer && p.byte > 1)
+      e->Complain(p.at, "byte " + Hex2(p.byte) + " arrived where the answer (0 or 1) to a reply was due");
     return p.byte;
   }
   e->deviceTime_ = std::max(e->deviceTime_, *deadline);
@@ -67,6 +74,13 @@ Engine::ByteAwaiter Engine::In() {
   a.e = this;
   if (config_.abandonMs) a.deadline = deviceTime_ + Micros{config_.abandonMs} * 1000;
   a.throwOnTimeout = true;
+  return a;
+}
+
+Engine::ByteAwaiter Engine::InAnswer() {
+  ByteAwaiter a = In();
+  a.early = Early::AtAnswer;
+  a.from = deviceTime_;
   return a;
 }
 
@@ -188,6 +202,8 @@ void Engine::LogUnfinished() {
   log_.Append(std::move(r));
 }
 
+void Engine::Complain(Micros at, const std::string& s) { log_.Complain({at, Seconds(at) + ": " + s}); }
+
 void Engine::Note(const std::string& s) {
   if (!inCommand_) return;
   if (!cur_.summary.empty()) cur_.summary += "; ";
@@ -199,7 +215,7 @@ void Engine::Note(const std::string& s) {
 
 Task<void> Engine::Main() {
   for (;;) {
-    const uint8_t a = *co_await InAwaiter{this, std::nullopt, false};
+    const uint8_t a = *co_await InAwaiter{this, std::nullopt, false, Early::AtPrompt, deviceTime_};
     if (a != 'A') continue;
     uint8_t t = 'A';
     while (t == 'A') t = *co_await InAwaiter{this, std::nullopt, false};

@@ -73,6 +73,13 @@
 //    a programmer-held-buffer verify of even/odd bytes sends) gets no reply;
 //    the firmware is back at its prompt. Without a driver every operation
 //    answers kStatusNoDriver once and goes back to the prompt.
+//  - A programmer at work takes no command: the host must not send while it
+//    works on what it was given. A byte that reaches it before it is back at
+//    its prompt, or before the reply that a page handshake (or a read
+//    stream's request) answers, is still taken when it gets to it, but each
+//    is logged as a protocol complaint (CommandLog::Complaints), and so is a
+//    handshake answer other than 0 or 1. Data a stream lets the host send
+//    ahead (USB blocks, and their handshakes) is not complained of.
 //  - Page operations: each page handshake byte 0 is followed by that page's
 //    work and its reply (0 ok); 1 (or anything else) aborts: the final status
 //    kStatusAborted follows at once. A failed page is answered with its
@@ -201,10 +208,14 @@ private:
   };
   enum class Link { Com, Usb, Lpt };
 
+  // What a wait lets the host have sent before it began.
+  enum class Early { Allowed, AtPrompt, AtAnswer };
   struct InAwaiter {
     Engine* e;
     std::optional<Micros> deadline;
     bool throwOnTimeout;
+    Early early = Early::Allowed;
+    Micros from = 0;  // device time at which the wait began
     bool await_ready() const;
     void await_suspend(std::coroutine_handle<> h);
     std::optional<uint8_t> await_resume();
@@ -215,10 +226,14 @@ private:
 
   // Firmware primitives.
   ByteAwaiter In();  // the next host byte; gives the command up on time-out
+  // As In(), for the host's answer (0 go on, else abort) to a reply just
+  // sent: a byte sent before that reply, or another value, is complained of.
+  ByteAwaiter InAnswer();
   InAwaiter InWithin(uint32_t ms);  // the next host byte if it comes within ms
   void Send(uint8_t b);
   void Spend(Micros us) { deviceTime_ += us; }
   void Note(const std::string& s);
+  void Complain(Micros at, const std::string& s);
   uint32_t ByteUs() const;
   void Pump(Micros now);
 

@@ -247,7 +247,7 @@ Task<bool> Engine::RunPages(const Plan& plan, const std::string& what, const Pag
   uint32_t a = plan.start;
   uint8_t status = kStatusOk;
   for (uint32_t i = 0; i < plan.pages; ++i) {
-    if (co_await In() != 0) {
+    if (co_await InAnswer() != 0) {
       FinalStatus(kStatusAborted, a);
       co_return false;
     }
@@ -315,7 +315,7 @@ Task<void> Engine::ProgramPasses(uint8_t which) {
     uint32_t a = start;
     const uint32_t pagesThisPass = pageFailed ? std::min<uint32_t>(plan.pages, 1) : plan.pages;
     for (uint32_t i = 0; i < pagesThisPass; ++i) {
-      const uint8_t hs = co_await In();
+      const uint8_t hs = co_await InAnswer();
       if (hs != 0) {
         co_await In();  // the host sends its 1 twice
         co_return FinalStatus(kStatusAborted, a);
@@ -362,7 +362,7 @@ Task<void> Engine::ProgramVerified() {
   for (int cycle = 1; cycle <= 4 && !checked; ++cycle) {
     uint32_t a = plan.start;
     for (uint32_t i = 0; i < plan.pages; ++i) {
-      if (co_await In() != 0) co_return FinalStatus(kStatusAborted, a);
+      if (co_await InAnswer() != 0) co_return FinalStatus(kStatusAborted, a);
       for (; a <= plan.PageEnd(i); ++a) {
         Spend(chip_.Params().byteProgramUs);
         chip_.Program(a, expected(a));
@@ -503,13 +503,13 @@ Task<void> Engine::ReadStream(Link link) {
   Note("read stream " + Hex6(start) + "-" + Hex6(end));
   for (uint32_t a = start; a <= end; ++a) {
     if (link != Link::Usb) {
-      if (co_await In() != 0) co_return FinalStatus(kStatusAborted, a);
+      if (co_await InAnswer() != 0) co_return FinalStatus(kStatusAborted, a);
     }
     Spend(chip_.Params().byteReadUs);
     Send(chip_.Read(a));
     const uint32_t mask = link == Link::Usb ? 0xFFFF : 0xFF;
     if (link != Link::Com && (a & mask) == mask) {
-      if (co_await In() != 0) co_return FinalStatus(kStatusAborted, a);
+      if (co_await InAnswer() != 0) co_return FinalStatus(kStatusAborted, a);
       Send(0);
     }
   }

@@ -13,6 +13,14 @@ inline std::string Hex2(uint8_t v) {
   return b;
 }
 
+// Microseconds as seconds, "12.345678 s".
+inline std::string Seconds(uint64_t us) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%llu.%06llu s", static_cast<unsigned long long>(us / 1000000),
+                static_cast<unsigned long long>(us % 1000000));
+  return b;
+}
+
 inline std::string Hex6(uint32_t v) {
   char b[12];
   std::snprintf(b, sizeof b, "%06X", v);

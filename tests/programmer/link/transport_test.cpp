@@ -26,6 +26,24 @@ TEST_P(Transport, TheFrontEndCanEndALongWaitBetweenPasses) {
   EXPECT_EQ(link_->ReceiveByte(83656), 0);
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(Now() - start, link_->WaitMs(2));
+  // The user's end, not a time-out: the programmer still owes the reply.
+  EXPECT_EQ(state_.LinkStatus, kStatusAborted);
+  EXPECT_TRUE(link_->Owes());
+  EXPECT_EQ(link_->UserEnds(), 1u);
+}
+
+// A short wait the user ends (one that began after his ESC had stood its
+// grace) may leave the programmer in the middle of a command as much as a
+// long one: the quiet before the next prompt is the longest, where the same
+// wait's time-out gives its own length.
+TEST_P(Transport, AWaitTheUserEndsIsFollowedByTheLongestQuiet) {
+  EXPECT_EQ(link_->ReceiveByte(5), 0);
+  EXPECT_EQ(link_->QuietMs(), std::max(link_->WaitMs(5), state_.Timings.quietMs));
+  EXPECT_LT(link_->QuietMs(), state_.Timings.quietMaxMs);
+  state_.BetweenPasses = [] { return false; };
+  EXPECT_EQ(link_->ReceiveByte(5), 0);
+  EXPECT_TRUE(link_->Owes());
+  EXPECT_EQ(link_->QuietMs(), state_.Timings.quietMaxMs);
 }
 
 // A send waits for the programmer to take the byte (LPT: pin 15; USB: the
@@ -35,21 +53,32 @@ TEST_P(Transport, ASendWaitingForTheProgrammerRunsBetweenPassesToo) {
   if (GetParam() == kLinkCom) GTEST_SKIP() << "a COM send does not wait";
   dev_.StopTaking();
   const uint32_t passMs = link_->WaitMs(0);
-  int calls = 0;
-  state_.BetweenPasses = [&] { return ++calls < 3; };
-  uint32_t start = Now();
-  EXPECT_EQ(link_->SendByte(0x41), 0);
-  EXPECT_EQ(calls, 3);
-  EXPECT_EQ(Now() - start, 3 * passMs);
   // Left alone, the send ends at its own bound, having let the windows
-  // repaint after every pass but the last.
-  calls = 0;
+  // repaint after every pass but the last: a failure, not the user's.
+  int calls = 0;
   state_.BetweenPasses = [&] { return ++calls > 0; };
-  start = Now();
+  uint32_t start = Now();
   EXPECT_EQ(link_->SendByte(0x41), 0);
   const uint32_t boundMs = GetParam() == kLinkLpt ? state_.Timings.lptSendMs : state_.Timings.usbSendMs;
   EXPECT_EQ(Now() - start, boundMs);
   EXPECT_EQ(static_cast<uint32_t>(calls), boundMs / passMs - 1);
+  EXPECT_FALSE(link_->Owes());
+  EXPECT_EQ(state_.LinkStatus, kStatusOk);
+
+  calls = 0;
+  state_.BetweenPasses = [&] { return ++calls < 3; };
+  start = Now();
+  EXPECT_EQ(link_->SendByte(0x41), 0);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(Now() - start, 3 * passMs);
+  // The user ended it: the programmer may still be at work on what it holds,
+  // so nothing more goes out, at once, until a command has settled that.
+  EXPECT_EQ(state_.LinkStatus, kStatusAborted);
+  EXPECT_TRUE(link_->Owes());
+  start = Now();
+  EXPECT_EQ(link_->SendByte(0x41), 0);
+  EXPECT_EQ(Now(), start);
+  EXPECT_EQ(calls, 3);
 }
 
 TEST_P(Transport, AByteZeroIsDistinctFromSilence) {

@@ -391,5 +391,53 @@ TEST_F(Ops, WithoutADriverEveryOperationAnswersNoDriver) {
   EXPECT_EQ(h.Command('B', {}, 1), Bytes{0x01});
 }
 
+// A programmer at work takes no command: a host that sends one before the
+// work's status, or answers a page's reply before it came (or with a command
+// byte), is complained of; the firmware still takes the bytes as they come.
+// Data a stream lets the host send ahead is not.
+TEST_F(Ops, BytesSentWhileTheProgrammerWorksAreComplainedOf) {
+  EngineConfig c = ChipOf(0x2000);
+  c.chip.byteProgramUs = 10000;  // 2.56 s a page
+  Start(c);
+  H().SetZone(0, 0x1FF);
+  H().Prog().Log().Clear();
+  // USB, no handshake: the host gives up and asks the start key at once.
+  Operate('P' + kUsb);
+  EXPECT_TRUE(H().Read(1, 100).empty());
+  H().Write({'A', 'T'});
+  EXPECT_EQ(H().Read(2, 10000), (Bytes{0, 'O'}));  // the status, then the prompt answer
+  H().Write({'V'});
+  auto complaints = H().Prog().Log().Complaints();
+  ASSERT_EQ(complaints.size(), 1u) << H().Prog().Log().ComplaintText();
+  EXPECT_NE(complaints[0].text.find("byte 41 arrived while the programmer was at work"), std::string::npos)
+      << complaints[0].text;
+
+  // COM pages: the handshake for page 2 sent before page 1 answered, and a
+  // command byte where the answer to the reply is due.
+  H().Prog().Log().Clear();
+  Operate('P' + kCom);
+  H().Write({0, 0});
+  EXPECT_EQ(H().Read(3, 10000), (Bytes{0, 0, 0}));
+  complaints = H().Prog().Log().Complaints();
+  ASSERT_EQ(complaints.size(), 1u) << H().Prog().Log().ComplaintText();
+  EXPECT_NE(complaints[0].text.find("before the reply it answers"), std::string::npos) << complaints[0].text;
+  H().Prog().Log().Clear();
+  Operate('P' + kCom);
+  EXPECT_EQ(Page(), Bytes{0});
+  EXPECT_EQ(H().Say({'A'}, 1, 100), Bytes{kStatusAborted});
+  EXPECT_NE(H().Prog().Log().ComplaintText().find("byte 41 arrived where the answer (0 or 1) to a reply was due"),
+            std::string::npos)
+      << H().Prog().Log().ComplaintText();
+
+  // A stream's data sent ahead of the programming, and a host that waits for
+  // each status before its next command: no complaint.
+  H().Prog().Log().Clear();
+  H().Command('P', {'p' + kUsb});
+  H().Write(Bytes(0x200, 0x5A));
+  EXPECT_EQ(H().Read(1, 10000), Bytes{0});
+  EXPECT_EQ(H().Command('B', {}, 1), Bytes{0x01});
+  EXPECT_EQ(H().Prog().Log().ComplaintText(), "");
+}
+
 }  // namespace
 }  // namespace sim::programmer

@@ -213,6 +213,11 @@ void AutoBox::Run() {
   running_ = true;
   OpsState& ops = e_.Ops();
   Commands& c = e_.Cmd();
+  // One use of ESC for the whole sequence: a press that comes while one step
+  // ends stops the next, rather than being dropped as it starts; and one
+  // that ends the wait of its first command (for a programmer still at work
+  // on an aborted run) ends the Run.
+  const OperationEngine::OperationScope scope(e_);
   c.BeginAutoRun();
   c.BeginOperation();
   e_.Keys().TakePressed(platform::Key::Escape);
@@ -230,12 +235,7 @@ void AutoBox::Run() {
   failure_ = 0;
 
   if (!RefuseRun()) {
-    {
-      // One use of ESC for the whole sequence: a press that comes while one
-      // step ends stops the next, rather than being dropped as it starts.
-      const OperationEngine::OperationScope scope(e_);
-      RunSteps();
-    }
+    RunSteps();
     if (!Failed()) {
       e_.Prog().BeepOk();
       c.EndOperation();

@@ -26,7 +26,12 @@
 // - The ESC dropped as a Run begins is the only one dropped: a press that
 //   comes while one step ends stops the next at its first abort point.
 // - After a start-key poll that got no answer the dialog stops polling the
-//   programmer for kAutoStartKeyPause ticks; the Y key still works.
+//   programmer for kAutoStartKeyPause ticks; the Y key still works. A poll
+//   while the programmer still owes what an ESC-ended wait was for never
+//   waits (Commands::PollStartKey).
+// - One OperationScope spans the whole Run, its first commands included: ESC
+//   in their wait for a programmer still at work on an aborted run ends the
+//   Run at the first step.
 // - A serial number that cannot be written into the buffer fails the program
 //   step (the chip is not programmed without its number).
 // - An ID check that never reached the chip (the pack check failed, a

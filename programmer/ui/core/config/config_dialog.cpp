@@ -27,6 +27,9 @@ After ConfigDialog::Click(int id) {
   }
   acting_ = true;
   if (c->kind == ControlKind::Button) pollHalted_ = false;
+  // One use of ESC for the whole click: a press that ends a wait of it (the
+  // configuration's, a full erase's) ends the rest of it too.
+  const OperationEngine::OperationScope scope(engine_);
   const After after = OnClick(id);
   Changed();
   acting_ = false;

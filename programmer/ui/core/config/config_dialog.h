@@ -18,7 +18,12 @@
 //   command went unanswered) shows the link's failure, not the ID error.
 // - The start key acts only while Program is enabled, and a poll the link
 //   does not answer stops the polling until the next button, so a dead link
-//   does not hold the window for a prompt wait every 300 ms.
+//   does not hold the window for a prompt wait every 300 ms; a poll while
+//   the programmer still owes what an ESC-ended wait was for never waits
+//   (Commands::PollStartKey).
+// - A click is one use of ESC (an OperationScope): the configuration, fuse
+//   and full-erase waits run outside an operation, and ESC ends them as any
+//   other (the step's failure line, LinkStatus 5).
 #pragma once
 
 #include <cstdint>

@@ -38,17 +38,19 @@ void OperationDialog::Tick() {
 void OperationDialog::Run() {
   if (running_) return;
   running_ = true;
-  // A Run that reaches the programmer resumes the start-key polls at once.
-  if (Cmd().BeginOperation() == 0) startKeyPause_ = 0;
-  e_.Keys().TakePressed(platform::Key::Y);
   const bool cursor = WaitCursorInRun();
-  if (cursor) host_.SetBusyCursor(true);
-  message_.SetColour(TextColour::Normal);
-  counter_.SetColour(TextColour::Normal);
   {
     // One use of ESC for the whole Run: a press before it is dropped, and
-    // one between two of its operations still counts.
+    // one between two of its operations still counts, as does one that ends
+    // the wait of its first command for a programmer still at work on an
+    // aborted run (the Run then ends as the user's).
     const OperationEngine::OperationScope scope(e_);
+    // A Run that reaches the programmer resumes the start-key polls at once.
+    if (Cmd().BeginOperation() == 0) startKeyPause_ = 0;
+    e_.Keys().TakePressed(platform::Key::Y);
+    if (cursor) host_.SetBusyCursor(true);
+    message_.SetColour(TextColour::Normal);
+    counter_.SetColour(TextColour::Normal);
     DoRun();
   }
   if (cursor) host_.SetBusyCursor(false);

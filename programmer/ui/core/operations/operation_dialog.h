@@ -19,6 +19,14 @@
 // - After a start-key poll that got no answer the dialog stops polling the
 //   programmer for kStartKeyPause ticks, so a dead link does not hold the
 //   window in a prompt wait three times a second; the Y key still works.
+// - While the programmer still owes what a wait ended by ESC was for, a tick
+//   never waits for it: the poll takes only what has come (answering the
+//   abort byte when its turn has come) and sends nothing else, and the next
+//   tick tries again (Commands::PollStartKey). A Run or Close waits for it,
+//   as every command does, and ESC ends that wait.
+// - One OperationScope spans the whole Run, its first command included, so
+//   ESC in that command's wait (for a programmer still at work on an aborted
+//   run) ends the Run as the user's at once.
 #pragma once
 
 #include <cstdint>

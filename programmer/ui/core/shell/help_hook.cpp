@@ -3,21 +3,23 @@
 namespace zolvek {
 
 void HelpHookProc::EscPressed(uint32_t tick) {
-  if (ops_.OperationBusy == 0 || escInOperation_) return;
-  escInOperation_ = true;
+  if (boxDepth_ > 0 || (ops_.OperationBusy == 0 && pumpDepth_ == 0)) return;
+  if (escLatched_ && ops_.OperationRuns == escRun_) return;
+  escLatched_ = true;
   escTick_ = tick;
+  escRun_ = ops_.OperationRuns;
 }
 
 void HelpHookProc::LoopIdle() {
   if (pumpDepth_ > 0 || boxDepth_ > 0) return;
   ops_.OperationBusy = 0;
-  escInOperation_ = false;
+  escLatched_ = false;
 }
 
 bool HelpHookProc::EndWait(uint32_t tick) {
-  // An ESC of an operation that has ended says nothing about the next one.
-  if (ops_.OperationBusy == 0) escInOperation_ = false;
-  return escInOperation_ && tick - escTick_ >= kEscGraceMs;
+  // A press from before the operation that runs now says nothing about it.
+  if (escLatched_ && ops_.OperationRuns != escRun_) escLatched_ = false;
+  return escLatched_ && tick - escTick_ >= kEscGraceMs;
 }
 
 }  // namespace zolvek

@@ -17,9 +17,17 @@
 // returned to its dialog, which takes keys and clicks again and was not
 // cancelled by the ESC.
 //
-// A link wait of an operation has no abort point of its own; once ESC has
-// been pressed and the operation has not ended within kEscGraceMs, the wait
-// is ended (EndWait), as a time-out.
+// A link wait has no abort point of its own; once ESC has been pressed and
+// the work has not ended within kEscGraceMs (an operation reaches its own
+// abort point first where one comes), the wait is ended (EndWait), and the
+// link takes it as the user's: LinkStatus 5, "USER Terminated", with what
+// the programmer still owes kept for the next command. The press counts
+// for an operation, and equally for any other wait it reaches while the
+// queue is pumped from inside an exchange (the configuration dialogs, a full
+// erase, a transfer), where OperationBusy is 0. It stands until the handler
+// that ran the wait is back in the event loop (LoopIdle) or an operation
+// starts (OperationRuns), so a press meant for a message box (not latched
+// while one of ours is up) or for an earlier run never ends the next one.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +57,8 @@ public:
   // Whether user input is to be swallowed now.
   bool Busy() const { return boxDepth_ == 0 && (pumpDepth_ > 0 || ops_.OperationBusy != 0); }
 
-  // An ESC press the key filter saw, at tick.
+  // An ESC press the key filter saw, at tick: latched while an operation
+  // runs or an exchange pumps the queue, and no message box of ours is up.
   void EscPressed(uint32_t tick);
   // The event loop is about to wait for input.
   void LoopIdle();
@@ -60,8 +69,9 @@ private:
   OpsState& ops_;
   int pumpDepth_ = 0;
   int boxDepth_ = 0;
-  bool escInOperation_ = false;
+  bool escLatched_ = false;
   uint32_t escTick_ = 0;
+  uint32_t escRun_ = 0;  // OperationRuns when it was latched
 };
 
 }  // namespace zolvek

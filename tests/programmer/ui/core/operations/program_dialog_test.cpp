@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/programmer/ui/core/hooked_user.h"
 #include "tests/programmer/ui/core/operations/op_dialog_rig.h"
 
 namespace zolvek::testing {
@@ -124,6 +125,59 @@ TEST_P(ProgramDialogTest, EscDuringTheProgramShowsUserTerminatedAndTheNextRunPas
   EXPECT_EQ(Line(1), "Verify OK !         ");
   EXPECT_EQ(Colour(1), TextColour::Normal);
   EXPECT_EQ(rig_->host_.Beeps(), "ok");
+}
+
+// On USB a device of 32 KB runs with no page handshake: the only wait of the
+// program is the whole device's. ESC there is the user's, not a failure at
+// address 0; the start-key poll sends nothing while the programmer still
+// works; ESC while the next Run waits for it ends that Run at once (one
+// press); the Run after that settles first and passes.
+TEST(ProgramDialogUsb, EscWithoutPageHandshakeIsTheUsersAndTheNextRunSettlesFirst) {
+  OpDialogRig rig(kLinkUsb, Device("INTEL", "87C51FC"), [](sim::programmer::ChipParams& c) {
+    c.byteProgramUs = 500;  // 16.4 s for the device
+    c.byteReadUs = 50;
+  });
+  for (std::size_t i = 0; i < 0x8000; ++i) rig.InternalBuffer()[i] = static_cast<uint8_t>(i * 13 + 1);
+  HookedUser user(rig.state_, rig.ops_, &rig.keys_);
+  ProgramDialog dialog(*rig.engine_, rig.host_);
+  dialog.Open();
+  rig.prog_->Log().Clear();
+
+  uint32_t start = rig.clock_.Tick();
+  user.PressAt(start + 4000);
+  dialog.Run();
+  EXPECT_EQ(dialog.Message().Line(1), "USER Terminated     ");
+  EXPECT_EQ(dialog.Message().LineColour(1), TextColour::Failure);
+  EXPECT_EQ(rig.state_.LinkStatus, kStatusAborted);
+  EXPECT_LE(rig.clock_.Tick() - start, 4000 + HelpHookProc::kEscGraceMs + 100);
+  EXPECT_EQ(rig.host_.Beeps(), "error");
+  user.Idle();
+
+  // The 300 ms poll: nothing sent, no wait.
+  const std::size_t logged = rig.prog_->Log().Size();
+  start = rig.clock_.Tick();
+  dialog.Tick();
+  EXPECT_LE(rig.clock_.Tick() - start, 50u);
+  EXPECT_EQ(rig.prog_->Log().Size(), logged);
+
+  // One press in the wait of the next Run's first command ends the Run.
+  rig.host_.Clear();
+  start = rig.clock_.Tick();
+  user.PressAt(start + 1000);
+  dialog.Run();
+  EXPECT_LE(rig.clock_.Tick() - start, 1000 + HelpHookProc::kEscGraceMs + 100);
+  EXPECT_NE(dialog.Message().Line(0).find("USER Terminated"), std::string::npos) << dialog.Message().Line(0);
+  EXPECT_EQ(rig.host_.Beeps(), "error");
+  EXPECT_EQ(rig.prog_->Log().Size(), logged);  // nothing reached it
+  user.Idle();
+  rig.ops_.OperationBusy = 0;
+
+  rig.host_.Clear();
+  dialog.Run();
+  EXPECT_EQ(dialog.Message().Line(0).rfind("Program OK!            ", 0), 0u) << dialog.Message().Line(0);
+  EXPECT_EQ(dialog.Message().Line(1), "Verify OK !         ");
+  EXPECT_EQ(rig.host_.Beeps(), "ok");
+  EXPECT_EQ(rig.prog_->Log().ComplaintText(), "");
 }
 
 TEST_P(ProgramDialogTest, AWrongChipEndsTheRunAtTheIdCheckAndTheSwitchSkipsIt) {

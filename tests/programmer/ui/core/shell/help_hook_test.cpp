@@ -51,17 +51,54 @@ TEST(HelpHookProc, AnAbortedOperationHandsTheDialogBackWhenTheLoopIdles) {
 TEST(HelpHookProc, AWaitEndsOnlyWhenEscOutlastsTheGrace) {
   OpsState ops;
   HelpHookProc hook(ops);
-  hook.EscPressed(0);  // not during an operation: nothing
+  hook.EscPressed(0);  // neither an operation nor an exchange: nothing
   ops.OperationBusy = 1;
   EXPECT_FALSE(hook.EndWait(5000));
   hook.EscPressed(1000);
+  hook.EscPressed(1500);  // a second press does not restart the grace
   EXPECT_FALSE(hook.EndWait(1000 + HelpHookProc::kEscGraceMs - 1));
   EXPECT_TRUE(hook.EndWait(1000 + HelpHookProc::kEscGraceMs));
-  // The next operation starts clean.
-  ops.OperationBusy = 0;
-  EXPECT_FALSE(hook.EndWait(9000));
+  // It stands for the rest of the operation's waits...
+  EXPECT_TRUE(hook.EndWait(9000));
+  // ...until the handler is back in the event loop.
+  hook.LoopIdle();
   ops.OperationBusy = 1;
   EXPECT_FALSE(hook.EndWait(9000));
+}
+
+// The configuration, fuse and full-erase waits run outside an operation
+// (OperationBusy 0): a press while a wait pumps the queue counts for it.
+TEST(HelpHookProc, EscEndsAWaitOutsideAnOperationToo) {
+  OpsState ops;
+  HelpHookProc hook(ops);
+  hook.EnterPump();
+  hook.EscPressed(1000);
+  hook.LeavePump();
+  EXPECT_FALSE(hook.EndWait(2999));
+  EXPECT_TRUE(hook.EndWait(3000));
+  hook.LoopIdle();
+  EXPECT_FALSE(hook.EndWait(9000));
+}
+
+// A press meant for a message box of ours, or made before an operation
+// started, never ends a wait of that operation.
+TEST(HelpHookProc, APressForAMessageBoxOrFromBeforeTheOperationCountsForNothing) {
+  OpsState ops;
+  HelpHookProc hook(ops);
+  ops.OperationBusy = 1;
+  hook.EnterPump();
+  hook.BoxShown();
+  hook.EscPressed(1000);
+  hook.BoxClosed();
+  EXPECT_FALSE(hook.EndWait(9000));
+
+  hook.EscPressed(10000);
+  ++ops.OperationRuns;  // an operation starts within the same handler
+  EXPECT_FALSE(hook.EndWait(20000));
+  // A press during it counts.
+  hook.EscPressed(20000);
+  EXPECT_TRUE(hook.EndWait(20000 + HelpHookProc::kEscGraceMs));
+  hook.LeavePump();
 }
 
 }  // namespace

@@ -346,6 +346,49 @@ TEST(ConfigCommands, ConFigOpensTheFamilysDialogAndProgramsTheChip) {
   EXPECT_TRUE(cw.r.rig_.shown_.Shown().empty()) << cw.r.rig_.shown_.LastText();
 }
 
+// ESC while the option dialog of family 0x19 waits for the programmer to
+// program its register (outside any operation): the wait ends as the user's
+// within the grace, the dialog shows "Program error" and stays open, and the
+// next Program settles what was owed and passes.
+TEST(ConfigCommands, EscEndsTheConfigurationWaitAndTheDialogStays) {
+  const auto device = Pick({0x19});
+  RigOptions options = ConfigWindow::Options(device);
+  options.config.chip.fuseProgramMs = 30000;
+  WindowRig r(options);
+  r.Start("0\n" + std::to_string(device.first) + "\n" + std::to_string(device.second) + "\n0\n0\n1\n0\n");
+  platform::VirtualClock& clock = r.rig_.clock_;
+  bool ran = false;
+  OnNextModal([&](QWidget* modal) {
+    ran = true;
+    auto* panel = modal->findChild<ResultPanel*>("ctl1048");
+    ASSERT_NE(panel, nullptr);
+    uint32_t pressedAt = 0;
+    // Delivered while the wait pumps the queue.
+    QTimer::singleShot(0, modal, [&clock, &pressedAt, modal] {
+      pressedAt = clock.Tick();
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    const uint32_t start = clock.Tick();
+    QTest::mouseClick(Find<QPushButton>(*modal, 1361), Qt::LeftButton);
+    EXPECT_NE(pressedAt, 0u);
+    EXPECT_GE(clock.Tick() - pressedAt, HelpHookProc::kEscGraceMs);
+    EXPECT_LT(clock.Tick() - start, 10000u);  // not the 30 s the chip takes, nor the 50 s wait
+    ASSERT_GE(panel->Lines().size(), 2u);
+    EXPECT_EQ(panel->Lines()[1].text, "Program error");
+    EXPECT_EQ(r.rig_.link_.LinkStatus, kStatusAborted);
+    EXPECT_TRUE(modal->isVisible());  // the press did not close it
+    // The next Program, once the click is over, settles first and passes.
+    QTimer::singleShot(0, modal, [modal, panel] {
+      QTest::mouseClick(Find<QPushButton>(*modal, 1361), Qt::LeftButton);
+      EXPECT_EQ(panel->Lines()[1].text, "Program ok ");
+      modal->findChild<QPushButton*>("IDCANCEL")->click();
+    });
+  });
+  r.W().MenuAction(cmd::Config)->trigger();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(r.rig_.prog_->Log().ComplaintText(), "");
+}
+
 TEST(ConfigCommands, F2OpensTheVoltageDialogForItsManufacturer) {
   ConfigWindow cw({12, 1});
   QString opened;

@@ -1,0 +1,350 @@
+// ESC in a long wait for the programmer, on every link, against the
+// simulated programmer: the wait ends as the user's ("USER Terminated", not
+// an address nor a time-out), nothing reaches the programmer while it still
+// works on what it was given (it would complain), and the next operation,
+// started at once, first settles what the programmer still owes and then
+// passes. The settling wait is bounded and ESC ends it too; a poll never
+// waits for it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "programmer/ops/check_workers.h"
+#include "programmer/ops/operation_engine.h"
+#include "programmer/ops/program_workers.h"
+#include "programmer/ops/read_workers.h"
+#include "programmer/ops/worker_steps.h"
+#include "sim/programmer/faults.h"
+#include "tests/programmer/ops/sim_rig.h"
+
+namespace zolvek::testing {
+namespace {
+
+using platform::Key;
+
+constexpr uint32_t kGraceMs = 2000;  // the front end's: ESC must outlast it in a wait
+const std::string kUserTerminated = "USER Terminated                    ";
+
+// The user as the front end sees him: ESC pressed at a tick latches the key
+// (the operation's abort points see it) and, once it has stood kGraceMs,
+// ends every wait of the link until the handler is back in its loop
+// (Release).
+class EscUser {
+public:
+  EscUser(LinkState& state, platform::FakeKeyState& keys) : keys_(keys) {
+    state.BetweenPasses = [this] { return Between(); };
+  }
+  void PressAt(uint32_t tick) {
+    pressAt_ = tick;
+    pressedAt_.reset();
+  }
+  void Release() {
+    pressAt_.reset();
+    pressedAt_.reset();
+    keys_.Clear(Key::Escape);
+  }
+  bool Pressed() const { return pressedAt_.has_value(); }
+  // The queue is pumped (a wait's pass, a progress point): a press due by
+  // now is delivered.
+  void Pump() {
+    const uint32_t now = platform::CurrentClock().Tick();
+    if (!pressedAt_ && pressAt_ && static_cast<int32_t>(now - *pressAt_) >= 0) {
+      pressedAt_ = now;
+      keys_.Press(Key::Escape);
+    }
+  }
+
+private:
+  bool Between() {
+    Pump();
+    const uint32_t now = platform::CurrentClock().Tick();
+    return !(pressedAt_ && now - *pressedAt_ >= kGraceMs);
+  }
+
+  platform::FakeKeyState& keys_;
+  std::optional<uint32_t> pressAt_, pressedAt_;
+};
+
+struct Device {
+  uint32_t mfr, type;
+};
+constexpr Device k8K{1, 2};  // 8752: one device without page handshake on USB
+constexpr Device k128K{30, 1};  // STK6012-5V: two 64 KB pages on USB
+
+// A shape of long wait: the device and zone, the chip's pace, and when ESC
+// comes (ms into the operation).
+struct Shape {
+  const char* name;
+  int32_t link;
+  Device device;
+  uint32_t zoneEnd;
+  uint32_t readUs, programUs;
+  uint32_t escMs;  // into the program; into a check or read: half of it
+  bool lastPage;  // ESC in the reply to the zone's last page
+};
+
+std::string ShapeName(const ::testing::TestParamInfo<Shape>& info) { return info.param.name; }
+
+// COM and LPT: 256-byte pages, an EPROM's 50 ms a byte programmed (12.8 s a
+// page) and 20 ms a byte read. USB: 64 KB pages (200 us and 100 us a byte),
+// and a device of 8 KB that runs with no handshake (2 ms and 1 ms a byte).
+const Shape kShapes[] = {
+    {"COM_FirstPage", kLinkCom, k8K, 0x1FF, 20000, 50000, 4000, false},
+    {"COM_LastPage", kLinkCom, k8K, 0x1FF, 20000, 50000, 16000, true},
+    {"LPT_FirstPage", kLinkLpt, k8K, 0x1FF, 20000, 50000, 4000, false},
+    {"LPT_LastPage", kLinkLpt, k8K, 0x1FF, 20000, 50000, 16000, true},
+    {"USB_FirstPage", kLinkUsb, k128K, 0x1FFFF, 100, 200, 4000, false},
+    {"USB_LastPage", kLinkUsb, k128K, 0x1FFFF, 100, 200, 16000, true},
+    {"USB_NoHandshake", kLinkUsb, k8K, 0x1FFF, 1000, 2000, 4000, false},
+};
+
+class EscSettle : public SimOps, public ::testing::WithParamInterface<Shape> {
+protected:
+  void SetUp() override {
+    const Shape& s = GetParam();
+    const DeviceTypeRecord* r = FindDeviceType(s.device.mfr, s.device.type);
+    ASSERT_NE(r, nullptr);
+    sim::programmer::EngineConfig c;
+    c.chip.size = r->size;
+    c.chip.family = static_cast<uint8_t>(r->family);
+    c.chip.driverId = static_cast<uint8_t>(r->driverId);
+    c.chip.byteReadUs = s.readUs;
+    c.chip.byteProgramUs = s.programUs;
+    ASSERT_NO_FATAL_FAILURE(Use(s.link, c));
+    ASSERT_NO_FATAL_FAILURE(LoadDriver());
+    // The link's waits cover the chip's pace, whatever their defaults.
+    state_.Timings.readByteUs = s.readUs * 5 / 4;
+    state_.Timings.programByteUs = s.programUs * 5 / 4;
+    ops_.SelectedMfr = s.device.mfr;
+    ops_.SelectedType[s.device.mfr] = s.device.type;
+    ops_.CurFamily = static_cast<uint32_t>(r->family);
+    ops_.CurDriverId = r->driverId;
+    HoldBufferInProgrammer();
+    ASSERT_NO_FATAL_FAILURE(SetZone(0, s.zoneEnd));
+    for (uint32_t i = 0; i <= s.zoneEnd; ++i) InternalBuffer()[i] = static_cast<uint8_t>(i * 7 + 1);
+  }
+
+  struct Op {
+    const char* name;
+    std::function<int()> run;
+    uint32_t escMs;
+  };
+  std::vector<Op> Ops() {
+    const Shape& s = GetParam();
+    return {
+        {"blank check", [this] { return BlankCheckDevice(*engine_, nullptr, &counter_); }, s.escMs / 2},
+        {"program", [this] { return engine_->ProgramDevice(nullptr, &counter_); }, s.escMs},
+        {"verify", [this] { return VerifyDevice(*engine_, nullptr, &counter_); }, s.escMs / 2},
+        {"read", [this] { return engine_->ReadDevice(nullptr, &counter_); }, s.escMs / 2},
+    };
+  }
+
+  std::string Complaints() { return prog_->Log().ComplaintText(); }
+
+  EscUser user_{state_, keys_};
+};
+
+TEST_P(EscSettle, EscEndsTheWaitAsTheUsersAndTheNextOperationPasses) {
+  for (const Op& op : Ops()) {
+    SCOPED_TRACE(op.name);
+    const uint32_t start = clock_.Tick();
+    user_.PressAt(start + op.escMs);
+    EXPECT_EQ(op.run(), 1);
+    const uint32_t took = clock_.Tick() - start;
+    EXPECT_EQ(state_.LinkStatus, kStatusAborted);
+    EXPECT_EQ(FormatOperationError(state_.LinkStatus, state_.ErrorAddress), kUserTerminated);
+    EXPECT_TRUE(user_.Pressed());
+    // The wait outlasted the abort points: it ended kGraceMs after the press.
+    EXPECT_GE(took, op.escMs + kGraceMs);
+    EXPECT_LE(took, op.escMs + kGraceMs + 100);
+    EXPECT_TRUE(link_->Owes());
+    EXPECT_EQ(ops_.OperationBusy, 1);  // until the hook hands the dialog back
+    ops_.OperationBusy = 0;
+
+    // Started at once, the same operation settles and passes.
+    user_.Release();
+    EXPECT_EQ(op.run(), 0);
+    EXPECT_EQ(state_.LinkStatus, kStatusOk);
+    EXPECT_EQ(state_.ErrorAddress, GetParam().zoneEnd);
+    EXPECT_FALSE(link_->Owes());
+    EXPECT_EQ(Complaints(), "");
+  }
+  // The aborted program left the device programmed where the programmer got
+  // to; the one after it programmed all of it.
+  for (uint32_t i = 0; i <= GetParam().zoneEnd; ++i)
+    ASSERT_EQ(ChipMemory()[i], static_cast<uint8_t>(i * 7 + 1)) << i;
+}
+
+// Where the abandoned wait was a page's reply before the last, the programmer
+// then waits for the PC's go-on/abort byte: the settle answers it with the
+// abort byte, and the programmer ends its operation with its final status.
+TEST_P(EscSettle, TheSettleAnswersAHandshakeWithTheAbortByte) {
+  const Shape& s = GetParam();
+  if (s.lastPage || (s.device.mfr == k8K.mfr && s.link == kLinkUsb)) GTEST_SKIP() << "no handshake after the reply";
+  user_.PressAt(clock_.Tick() + s.escMs);
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 1);
+  user_.Release();
+  prog_->Log().Clear();
+  EXPECT_EQ(commands_->BeginOperation(), 0);
+  // The aborted operation ended during the settle, then came 'V'.
+  EXPECT_EQ(Letters(), "PV");
+  const auto op = Records('P').at(0);
+  ASSERT_FALSE(op.in.empty());
+  EXPECT_EQ(op.in.back(), 1) << "the abort byte";
+  ASSERT_FALSE(op.out.empty());
+  EXPECT_EQ(op.out.back(), sim::programmer::kStatusAborted) << "its final status";
+  EXPECT_FALSE(op.abandoned);
+  EXPECT_EQ(Complaints(), "");
+}
+
+// ESC in the settling wait ends it as the user's too; what the programmer
+// owes stays owed, and the operation after that settles and passes.
+TEST_P(EscSettle, EscEndsTheSettlingWaitAndTheDebtStays) {
+  const Shape& s = GetParam();
+  user_.PressAt(clock_.Tick() + s.escMs);
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 1);
+  user_.Release();
+  ops_.OperationBusy = 0;
+  const uint32_t start = clock_.Tick();
+  user_.PressAt(start + 1000);
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 1);
+  const uint32_t took = clock_.Tick() - start;
+  EXPECT_EQ(FormatOperationError(state_.LinkStatus, state_.ErrorAddress), kUserTerminated);
+  EXPECT_GE(took, 1000 + kGraceMs);
+  EXPECT_LE(took, 1000 + kGraceMs + 100);
+  EXPECT_TRUE(link_->Owes());
+  user_.Release();
+  ops_.OperationBusy = 0;
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 0);
+  EXPECT_EQ(Complaints(), "");
+}
+
+// A programmer that dies after ESC: the next command waits no longer than
+// the rest of the abandoned wait (and the quiet and prompt after it), and
+// fails as a dead link does.
+TEST_P(EscSettle, ADeadProgrammerAfterEscDoesNotHoldTheNextCommandForEver) {
+  sim::programmer::FaultRule silent;
+  silent.kind = sim::programmer::FaultKind::Silent;
+  silent.letter = 'P';
+  prog_->AddFault(silent);
+  // It never answers the first page: ESC comes in that wait.
+  const uint32_t escMs = 4000;
+  const uint32_t start = clock_.Tick();
+  user_.PressAt(start + escMs);
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 1);
+  EXPECT_EQ(state_.LinkStatus, kStatusAborted);
+  user_.Release();
+  ops_.OperationBusy = 0;
+  // The abandoned wait was the first page's reply (the whole device's status
+  // on USB without handshake): the settle waits for it to its end, which
+  // began after the pack check and the operate command, and no longer.
+  const uint32_t waitMs = link_->WaitMs(WorkWait(*engine_, program_wait::kPage,
+                                                 PageWorkBytes(*engine_, 0, engine_->PageCount()),
+                                                 state_.Timings.programByteUs));
+  ASSERT_GT(waitMs, escMs + kGraceMs);
+  EXPECT_EQ(commands_->BeginOperation(), 1);
+  EXPECT_FALSE(link_->Owes());
+  EXPECT_GE(clock_.Tick() - start, waitMs);
+  EXPECT_LE(clock_.Tick() - start, waitMs + 500 + state_.Timings.quietMaxMs + state_.Timings.promptMs);
+  const uint32_t settled = clock_.Tick();
+  // Nothing is owed now: the next command fails at once, as on a dead link.
+  EXPECT_EQ(commands_->BeginOperation(), 1);
+  EXPECT_LE(clock_.Tick() - settled, state_.Timings.quietMaxMs + state_.Timings.promptMs + 100);
+}
+
+// A periodic poll (the dialogs' start-key timer) while the programmer still
+// owes: it takes only what has come and sends nothing else, so it never
+// holds the window; once the debt is settled and the line quiet, it polls.
+TEST_P(EscSettle, APollSettlesOnlyWhatHasComeAndSendsNothingMeanwhile) {
+  const Shape& s = GetParam();
+  user_.PressAt(clock_.Tick() + s.escMs);
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 1);
+  user_.Release();
+  ops_.OperationBusy = 0;
+  prog_->Log().Clear();
+  prog_->PressStartKey();
+  int polls = 0;
+  int pressed = 0;
+  while (pressed == 0 && polls < 2000) {
+    const uint32_t before = clock_.Tick();
+    pressed = commands_->PollStartKey();
+    ++polls;
+    if (link_->Owes()) {
+      EXPECT_LE(clock_.Tick() - before, 100u) << "a poll waited, at poll " << polls;
+      EXPECT_EQ(state_.LinkStatus, kStatusOk);
+      EXPECT_EQ(Records('J').size(), 0u);
+    }
+    clock_.Advance(300);
+  }
+  EXPECT_EQ(pressed, 1);
+  EXPECT_GT(polls, 1);
+  EXPECT_FALSE(link_->Owes());
+  EXPECT_EQ(Complaints(), "");
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 0);
+  EXPECT_EQ(Complaints(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EscSettle, ::testing::ValuesIn(kShapes), ShapeName);
+
+
+// The streams from and to the PC's buffer (8 KB, 32 KB on USB) at a pace the
+// streams' waits cover: a wait the user ends in the middle of one is his too (the
+// programmer is then left awaiting data, and gives the command up), and the
+// operation after it passes.
+class EscInStream : public SimOpsEveryLink {};
+
+// The counter field, drawn at the streams' progress points, where the
+// windows repaint and a press is delivered too.
+class PumpingCounter final : public CounterField {
+public:
+  explicit PumpingCounter(EscUser& user) : user_(user) {}
+  void DrawText(const std::string&) override { user_.Pump(); }
+
+private:
+  EscUser& user_;
+};
+
+TEST_P(EscInStream, EscInAStreamIsTheUsersAndTheNextOperationPasses) {
+  sim::programmer::ChipParams chip;
+  chip.size = GetParam() == kLinkUsb ? 0x8000 : 0x2000;
+  // Slow enough that each wait runs in several passes, where ESC is seen.
+  chip.byteProgramUs = GetParam() == kLinkUsb ? 500 : 20000;
+  chip.byteReadUs = GetParam() == kLinkUsb ? 200 : 5000;
+  ASSERT_NO_FATAL_FAILURE(UseWithDriver(GetParam(), chip));
+  const uint32_t end = chip.size - 1;
+  ASSERT_NO_FATAL_FAILURE(SetZone(0, end));
+  for (uint32_t i = 0; i <= end; ++i) ops_.PcBuffer[i] = static_cast<uint8_t>(i * 7 + 1);
+  EscUser user(state_, keys_);
+  PumpingCounter counter(user);
+  struct StreamOp {
+    const char* name;
+    std::function<int()> run;
+  };
+  const StreamOp streams[] = {
+      {"program", [&] { return engine_->ProgramDevice(nullptr, &counter); }},
+      {"verify", [&] { return VerifyDevice(*engine_, nullptr, &counter); }},
+      {"read", [&] { return engine_->ReadDevice(nullptr, &counter); }},
+  };
+  for (const StreamOp& op : streams) {
+    SCOPED_TRACE(op.name);
+    const uint32_t start = clock_.Tick();
+    user.PressAt(start + 3000);
+    EXPECT_EQ(op.run(), 1);
+    EXPECT_EQ(FormatOperationError(state_.LinkStatus, state_.ErrorAddress), kUserTerminated);
+    EXPECT_LE(clock_.Tick() - start, 3000 + kGraceMs + 2000);
+    ops_.OperationBusy = 0;
+    user.Release();
+    EXPECT_EQ(op.run(), 0);
+    EXPECT_EQ(state_.LinkStatus, kStatusOk);
+    EXPECT_EQ(prog_->Log().ComplaintText(), "");
+  }
+  EXPECT_EQ(ChipMemory()[end], ops_.PcBuffer[end]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, EscInStream, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
+
+}  // namespace
+}  // namespace zolvek::testing
