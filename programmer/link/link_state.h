@@ -121,17 +121,29 @@ struct LinkTimings {
   uint32_t usbPassMs = 20;
   uint32_t usbSendMs = 1000;
   uint32_t usbBlockMs = 2000;
-  uint32_t readByteUs = 250;
-  uint32_t programByteUs = 2500;
+  uint32_t readByteUs = 4000;
+  uint32_t programByteUs = 100000;
   uint32_t wireMs = 20;
+  uint32_t pageBytes = 256;
+  uint32_t usbChipBytes = 384;
   uint32_t usbHeldBytes = 640;
-  uint32_t eraseMs = 10000;
-  uint32_t eraseByteUs = 200;
+  uint32_t eraseMs = 20000;
+  uint32_t eraseByteUs = 1000;
   uint32_t lockMs = 2000;
   uint32_t quietMs = 200;
   uint32_t quietMaxMs = 1000;
   uint32_t quietLimitMs = 3000;
+
+  // Work on `bytes` at usPerByte (readByteUs or programByteUs), and the
+  // answer's way back (wireMs).
+  uint64_t WorkMs(uint64_t bytes, uint32_t usPerByte) const { return (bytes * usPerByte + 999) / 1000 + wireMs; }
 };
+
+// a + b, at most the longest wait a 32-bit millisecond count holds.
+inline uint32_t SumMs(uint64_t a, uint64_t b) {
+  const uint64_t sum = a + b;
+  return sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(sum);
+}
 
 // The wait count (ReceiveByte's argument) whose passes of passMs last at
 // least ms.
