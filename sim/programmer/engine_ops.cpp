@@ -77,9 +77,10 @@ Task<void> Engine::Operate() {
   // The table's place in space 1: a table of up to 256 bytes at 0xFF00, a longer one at 0.
   std::vector<uint8_t>& table = chip_.Table();
   const uint32_t tableBase = table.size() <= 256 ? 0xFF00 : 0;
+  // A table byte programs as a code byte does.
   auto programTable = [&] {
     for (size_t i = 0; i < table.size(); ++i) table[i] = space1_[(tableBase + i) & 0xFFFF];
-    Spend(Micros{p.fuseProgramMs} * 1000);
+    Spend(Micros{p.byteProgramUs} * table.size());
   };
 
   switch (base) {
