@@ -40,9 +40,10 @@ constexpr uint32_t kReadUs = 2000;
 constexpr uint32_t kProgramUs = 50000;
 
 std::unique_ptr<SimRig> MakeRig(int32_t kind, Device d, uint32_t readUs, uint32_t programUs,
-                                std::vector<uint32_t> blockStarts = {}) {
+                                std::vector<uint32_t> blockStarts = {}, bool byPages = false) {
   const DeviceTypeRecord* r = FindDeviceType(d.mfr, d.type);
   sim::programmer::EngineConfig c;
+  c.streamByPages = byPages;
   c.chip.blockStarts = std::move(blockStarts);
   c.chip.size = r->size;
   c.chip.family = static_cast<uint8_t>(r->family);
@@ -72,7 +73,9 @@ class ChipPace : public ::testing::TestWithParam<int32_t> {};
 // programmer's buffer and from the PC's, each ending with the device's end
 // in the counter and the read-back equal: for a fast chip on each shape of
 // unpaced work, and for the slowest chips on the default device (an 8751H
-// at an EPROM's 50 ms a byte, 16 pages of 256 on COM and LPT). On USB the
+// at an EPROM's 50 ms a byte, 16 pages of 256 on COM and LPT), also with a
+// programmer that takes a stream's page before it programs or checks it
+// (each page's first byte then waits for the page before). On USB the
 // shapes are a stream ending with bytes the programmer still holds (8 KB, and
 // the 4 KB of the default device), a whole device without page handshake (64
 // KB, 4 KB) and 64 KB pages (128 KB).
@@ -85,12 +88,14 @@ TEST_P(ChipPace, EveryWholeDeviceOperationFitsTheSlowestChip) {
     const char* name;
     uint32_t readUs, programUs;
     std::vector<Run> runs;
+    bool byPages = false;  // a programmer that takes a stream's page before it works on it
   };
   const std::vector<Run> every = {{k8K, true}, {k8K, false},  {k64K, true},
                                   {k64K, false}, {k128K, true}, {k128K, false}};
   const Pace paces[] = {
       {"a fast chip", 20, 200, every},
       {"the slowest chip", kReadUs, kProgramUs, {{kDefault, true}, {kDefault, false}}},
+      {"the slowest chip, a stream's page at a time", kReadUs, kProgramUs, {{kDefault, false}}, true},
   };
   for (const Pace& pace : paces) {
     for (const Run& run : pace.runs) {
@@ -98,7 +103,7 @@ TEST_P(ChipPace, EveryWholeDeviceOperationFitsTheSlowestChip) {
       const bool held = run.held;
       SCOPED_TRACE(::testing::Message() << pace.name << ", " << d.name
                                         << (held ? ", programmer-held buffer" : ", PcBuffer"));
-      auto rig = MakeRig(GetParam(), d, pace.readUs, pace.programUs);
+      auto rig = MakeRig(GetParam(), d, pace.readUs, pace.programUs, {}, pace.byPages);
       const uint32_t end = FindDeviceType(d.mfr, d.type)->size - 1;
       if (held) rig->HoldBufferInProgrammer();
       std::vector<uint8_t>& image = held ? rig->InternalBuffer() : rig->ops_.PcBuffer;
