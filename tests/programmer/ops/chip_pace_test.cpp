@@ -33,6 +33,8 @@ constexpr Device k8K{"8 KB", 1, 2};  // 8752
 constexpr Device k16K{"16 KB", 1, 11};  // 87C51FB
 constexpr Device k64K{"64 KB", 2, 26};  // 87C51RD+
 constexpr Device k128K{"128 KB", 30, 1};  // STK6012-5V: two 64 KB pages on USB
+constexpr Device kPasses{"MTV012", 12, 0};  // 8 KB, programs in passes
+constexpr Device kCycles{"HMS99C52", 21, 23};  // 8 KB, cycles closed by a check pass
 
 // The slowest chips met: an EPROM's 50 ms programming pulse, a serial read
 // on a slow clock of 2 ms a byte.
@@ -75,10 +77,11 @@ class ChipPace : public ::testing::TestWithParam<int32_t> {};
 // unpaced work, and for the slowest chips on the default device (an 8751H
 // at an EPROM's 50 ms a byte, 16 pages of 256 on COM and LPT), also with a
 // programmer that takes a stream's page before it programs or checks it
-// (each page's first byte then waits for the page before). On USB the
-// shapes are a stream ending with bytes the programmer still holds (8 KB, and
-// the 4 KB of the default device), a whole device without page handshake (64
-// KB, 4 KB) and 64 KB pages (128 KB).
+// (each page's first byte then waits for the page before), and on the
+// devices that program in passes or in cycles closed by a check pass. On USB
+// the shapes are a stream ending with bytes the programmer still holds (8 KB,
+// and the 4 KB of the default device), a whole device without page
+// handshake (64 KB, 4 KB) and 64 KB pages (128 KB).
 TEST_P(ChipPace, EveryWholeDeviceOperationFitsTheSlowestChip) {
   struct Run {
     Device d;
@@ -94,7 +97,8 @@ TEST_P(ChipPace, EveryWholeDeviceOperationFitsTheSlowestChip) {
                                   {k64K, false}, {k128K, true}, {k128K, false}};
   const Pace paces[] = {
       {"a fast chip", 20, 200, every},
-      {"the slowest chip", kReadUs, kProgramUs, {{kDefault, true}, {kDefault, false}}},
+      {"the slowest chip", kReadUs, kProgramUs,
+       {{kDefault, true}, {kDefault, false}, {kPasses, true}, {kCycles, true}}},
       {"the slowest chip, a stream's page at a time", kReadUs, kProgramUs, {{kDefault, false}}, true},
   };
   for (const Pace& pace : paces) {
@@ -287,8 +291,6 @@ class Handshakes : public ::testing::TestWithParam<int32_t> {};
 // default device (16 pages) and on the devices that program in passes or in
 // cycles closed by a check pass.
 TEST_P(Handshakes, AProgrammerThatStopsAnsweringIsReportedWithinItsReplyBounds) {
-  constexpr Device kPasses{"MTV012", 12, 0};  // programs in passes
-  constexpr Device kCycles{"HMS99C52", 21, 23};  // cycles closed by a check pass
   struct Case {
     const char* name;
     Device device;
