@@ -186,6 +186,40 @@ TEST_P(WaitBounds, EachWaitTakesTheLastReplyWithinItAndNotTheNext) {
          b.ops.DeviceEnd = b.ops.BufferEnd = 0xFE;
          return VerifyStreamCom(*b.engine, nullptr, nullptr) == 0;
        }},
+      // The pass status of a device programmed in passes follows the zone
+      // past its last page: 128 bytes at 100 ms (MTV012, zone 0..0x17F).
+      {"pass status", 12820, 0, 0,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('P', {'P'}).Expect({0}).Reply({0}).Expect({0}).Reply({0}).Expect({0}).Reply({0}, late);
+         b.dev.Expect({1}).Reply({0});
+       },
+       [](Bench& b) {
+         b.UseDevice(12, 0, 0x17F);
+         return ProgramFromBufferPasses(*b.engine, nullptr, nullptr) == 0;
+       }},
+      // After 64 KB of a program stream the exchange follows the 384 bytes
+      // the USB chip may hold, at 100 ms a byte programmed.
+      {"exchange after 64 KB of a program stream", 0, 0, 38420,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('P', {b.Code('p')});
+         for (uint32_t a = 0; a <= 0xFFFF; ++a) b.dev.Expect({b.ops.PcBuffer[a]});
+         b.dev.Expect({0}).Reply({0}, late).Reply({0});
+       },
+       [](Bench& b) {
+         b.ops.BufferKind = {0, 0};
+         return ProgramStreamUsb(*b.engine, nullptr, nullptr) == 0;
+       }},
+      // A block of a USB read stream comes as the chip is read: 2 s and
+      // 256 bytes at 4 ms.
+      {"block of a USB read stream", 0, 0, 3040,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('P', {b.Code('r')}).Reply(Bytes(256, 0x5A), late).Reply({0});
+       },
+       [](Bench& b) {
+         b.ops.BufferKind = {0, 0};
+         b.ops.DeviceEnd = b.ops.BufferEnd = 0xFF;
+         return ReadStreamUsb(*b.engine, nullptr, nullptr) == 0;
+       }},
       // An 8 KB stream: the programmer may still hold 640 of its bytes, at
       // 100 ms a byte programmed.
       {"final status of a program stream", 0, 0, 64020,
