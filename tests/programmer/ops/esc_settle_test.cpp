@@ -359,6 +359,35 @@ TEST_P(EscInStream, EscInAStreamIsTheUsersAndTheNextOperationPasses) {
   EXPECT_EQ(ChipMemory()[end], ops_.PcBuffer[end]);
 }
 
+// A programmer that takes a stream's page before it programs it holds the
+// next byte back for the page's work (an EPROM's 12.8 s): ESC in that send
+// is the user's, the next command waits until the programmer is done with
+// what it took, and the program after it passes.
+TEST_P(EscInStream, EscInASendHeldBackForAPagesWorkIsTheUsersAndTheNextProgramPasses) {
+  if (GetParam() == kLinkCom) GTEST_SKIP() << "a COM send does not wait";
+  sim::programmer::EngineConfig config;
+  config.chip.size = 0x1000;
+  config.chip.byteProgramUs = 50000;
+  config.streamByPages = true;
+  ASSERT_NO_FATAL_FAILURE(Use(GetParam(), config));
+  ASSERT_NO_FATAL_FAILURE(LoadDriver());
+  ASSERT_NO_FATAL_FAILURE(SetZone(0, 0xFFF));
+  for (uint32_t i = 0; i <= 0xFFF; ++i) ops_.PcBuffer[i] = static_cast<uint8_t>(i * 7 + 1);
+  EscUser user(state_, keys_);
+  PumpingCounter counter(user);
+  const uint32_t start = clock_.Tick();
+  user.PressAt(start + 3000);
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter), 1);
+  EXPECT_EQ(FormatOperationError(state_.LinkStatus, state_.ErrorAddress), kUserTerminated);
+  EXPECT_LE(clock_.Tick() - start, 3000 + kGraceMs + 100);
+  ops_.OperationBusy = 0;
+  user.Release();
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter), 0);
+  EXPECT_EQ(state_.LinkStatus, kStatusOk);
+  EXPECT_EQ(prog_->Log().ComplaintText(), "");
+  EXPECT_EQ(ChipMemory()[0xFFF], ops_.PcBuffer[0xFFF]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, EscInStream, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
 
 }  // namespace
