@@ -224,7 +224,7 @@ TEST(ChipPaceUsb, AChipSlowerThanTheWaitIsATimeOutNotAnAddress) {
     // for the program); then the pack check gets its own answer, not the
     // late status.
     const uint32_t ended = rig->clock_.Tick();
-    for (int tries = 0;; ++tries) {
+    for (;;) {
       ASSERT_LT(rig->clock_.Tick() - ended, 60000u);
       uint16_t reply = 0;
       if (rig->commands_->Pack(reply) != kStatusOk) continue;
