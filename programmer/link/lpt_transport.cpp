@@ -32,7 +32,8 @@ int LptTransport::LptSend(uint8_t byte, uint32_t workMs) {
   if (!IsOpen()) return 0;
   const LinkTimings& t = state_.Timings;
   const auto ready = [&] { return port_->GetPin(kError) ? Poll::Done : Poll::Wait; };
-  if (PollInPasses(SumMs(t.lptSendMs, workMs), t.lptPassMs, [this] { return GoOnWaiting(state_); }, ready) != Poll::Done) return 0;
+  const uint32_t boundMs = SumMs(t.lptSendMs, workMs);
+  if (PollInPasses(boundMs, t.lptPassMs, [this] { return GoOnWaiting(state_); }, ready) != Poll::Done) return 0;
   port_->WritePort(Address(kDataOffset), byte);
   port_->SetPin(kStrobe, false);
   port_->SetPin(kStrobe, true);

@@ -37,7 +37,7 @@ Poll PollFor(uint32_t ms, Probe&& probe, uint32_t spinUs = kPollSpinUs) {
     const uint64_t elapsed = clock.Micros() - start;
     if (elapsed >= bound) return Poll::Wait;
     clock.SleepMicros(elapsed < spinUs ? 0
-                                            : static_cast<uint32_t>(std::min<uint64_t>(kPollSleepUs, bound - elapsed)));
+                                       : static_cast<uint32_t>(std::min<uint64_t>(kPollSleepUs, bound - elapsed)));
   }
 }
 

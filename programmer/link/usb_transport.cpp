@@ -74,7 +74,8 @@ int UsbTransport::UsbReadBlock(uint8_t* buffer, std::size_t n, uint32_t workMs) 
   if (!IsOpen()) return 1;
   if (n == 0) return 0;
   const LinkTimings& t = state_.Timings;
-  const Poll queued = PollInPasses(SumMs(t.usbBlockMs, workMs), t.usbPassMs, [this] { return GoOnWaiting(state_); }, [&] {
+  const uint32_t boundMs = SumMs(t.usbBlockMs, workMs);
+  const Poll queued = PollInPasses(boundMs, t.usbPassMs, [this] { return GoOnWaiting(state_); }, [&] {
     FtCount rx, tx, events;
     if (api_->FT_GetStatus(state_.UsbHandle, rx.get(), tx.get(), events.get()) != FT_OK) return Poll::Fail;
     return rx.value() >= n ? Poll::Done : Poll::Wait;
