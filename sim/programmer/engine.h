@@ -291,6 +291,9 @@ private:
   Task<void> ProgramVerified();
   Task<void> ReadPages(Link link);
   Task<void> CheckPages(Link link, bool blank);
+  // A stream's byte for address a; a programmer that takes a page before it
+  // works on it (byPages) reads the page's bytes, up to end, at its first.
+  Task<uint8_t> StreamByte(bool byPages, std::deque<uint8_t>& page, uint32_t a, uint32_t end);
   Task<void> ProgramStream(Link link);
   Task<void> ReadStream(Link link);
   Task<void> VerifyStream(Link link, bool comMarker);

@@ -464,6 +464,16 @@ Task<void> Engine::CheckPages(Link link, bool blank) {
 // ---------------------------------------------------------------------------
 // Streams from and to the PC's buffer
 
+Task<uint8_t> Engine::StreamByte(bool byPages, std::deque<uint8_t>& page, uint32_t a, uint32_t end) {
+  if (!byPages) co_return co_await In();
+  if (page.empty()) {
+    for (uint32_t x = a; x <= std::min(end, a | 0xFF); ++x) page.push_back(co_await In());
+  }
+  const uint8_t b = page.front();
+  page.pop_front();
+  co_return b;
+}
+
 Task<void> Engine::ProgramStream(Link link) {
   const uint32_t start = ZoneStart();
   const uint32_t end = start + ZoneCount() - 1;
@@ -474,16 +484,7 @@ Task<void> Engine::ProgramStream(Link link) {
   const bool byPages = config_.streamByPages && link != Link::Com;
   std::deque<uint8_t> page;
   for (uint32_t a = start; a <= end; ++a) {
-    if (byPages && page.empty()) {
-      for (uint32_t x = a; x <= std::min(end, a | 0xFF); ++x) page.push_back(co_await In());
-    }
-    uint8_t b = 0;
-    if (byPages) {
-      b = page.front();
-      page.pop_front();
-    } else {
-      b = co_await In();
-    }
+    const uint8_t b = co_await StreamByte(byPages, page, a, end);
     bool failedNow = false;
     if (!failAt) {
       Spend(chip_.Params().byteProgramUs);
@@ -541,16 +542,7 @@ Task<void> Engine::VerifyStream(Link link, bool comMarker) {
   const bool byPages = config_.streamByPages && link != Link::Com;
   std::deque<uint8_t> page;
   for (uint32_t a = start; a <= end; ++a) {
-    if (byPages && page.empty()) {
-      for (uint32_t x = a; x <= std::min(end, a | 0xFF); ++x) page.push_back(co_await In());
-    }
-    uint8_t b = 0;
-    if (byPages) {
-      b = page.front();
-      page.pop_front();
-    } else {
-      b = co_await In();
-    }
+    const uint8_t b = co_await StreamByte(byPages, page, a, end);
     Spend(chip_.Params().byteReadUs);
     if (!failAt) {
       if (chip_.ReadLocked()) {
