@@ -7,8 +7,11 @@
 // A run plays one operation's exchange as a script (PlainScript): the bytes a
 // host sends in a pass and the programmer's replies, each reply with the
 // wait the host gives it. The fuzz input decides how each reply comes: on
-// time (at most half its wait late), with another value, after its wait,
-// never, or with the line refusing the host's bytes from then on, or pulled.
+// time, anywhere within its wait, on its last tick, one tick past its end,
+// with another value, well after its wait, never, or with the line refusing
+// the host's bytes from then on, or pulled. The waits are the model's own
+// (Figures), so a reply on a wait's last tick that the host does not take
+// shows a wait cut short, and one past the end that it takes a wait grown.
 // The first reply that is not a pass's (a fault), or the first host byte
 // other than the script's (a deviation: the abort byte after ESC), ends the
 // script; from then on the programmer answers what it is sent with bytes
@@ -59,12 +62,70 @@ struct Step {
   uint32_t waitMs = 0;  // the host's wait for the reply (a run: for all of it)
   uint32_t run = 1;  // reply bytes sharing one timing (a USB block); the
                      // next run - 1 steps carry the rest
+  // When this reply does not come and the operation ends on it: the
+  // LinkStatus it leaves (-1: not judged), and the caption of the box a
+  // transfer shows (null: none judged).
+  int8_t timeoutStatus = -1;
+  const char* timeoutBox = nullptr;
 };
 
-// The links' times the script needs (the link's own settings).
+// The times the programmer may take, the model's own: the program's
+// LinkTimings must say the same (CompareFigures), and each wait the
+// script gives a reply is built from these, so that a cut in the program's
+// constant or in the code that sizes a wait from it shows.
+struct Figures {
+  uint32_t promptMs = 500;  // 'O' after "AT": a programmer back from a long upload answers tens of ms late
+  uint32_t comPassMs = 10;  // one COM read attempt; a byte takes 1 ms at 9600 baud
+  uint32_t lptPassMs = 10;  // one pass of parallel-port pin polling
+  uint32_t lptSendMs = 1000;  // ready withheld while the slowest byte algorithm programs a streamed byte
+  uint32_t usbPassMs = 20;  // beyond the 16 ms a USB chip may hold a short answer
+  uint32_t usbSendMs = 1000;  // the transmit queue empties: a block of 256 bytes at programByteUs
+  uint32_t usbBlockMs = 2000;  // a block of up to 256 bytes comes back whole
+  uint32_t readByteUs = 250;  // the slowest chip's read or check of a byte (serial, slow clock)
+  uint32_t programByteUs = 2500;  // the slowest chip's programming of a byte
+  uint32_t wireMs = 20;  // an answer's way back through a USB chip or a USB-serial adapter
+  uint32_t usbHeldBytes = 640;  // a stream's bytes still held on USB: the last block (256), the chip's buffer (384)
+  uint32_t eraseMs = 10000;  // the erase pulses of the slowest flash
+  uint32_t eraseByteUs = 200;  // an erase sector by sector: 25 ms for 128 bytes
+  uint32_t lockMs = 2000;  // one cell programmed or read back: a lock bit, the clock-mode fuse
+  uint32_t quietMs = 200;  // the shortest quiet awaited after a spoiled exchange
+  uint32_t quietMaxMs = 1000;  // the longest
+  uint32_t quietLimitMs = 3000;  // the drain of a line that never goes quiet
+};
+
+// The first figure the program's timings hold otherwise; name null when
+// they all agree.
+struct FigureDifference {
+  const char* name = nullptr;
+  uint32_t model = 0, program = 0;
+};
+inline FigureDifference CompareFigures(const Figures& f, const zolvek::LinkTimings& t) {
+  const FigureDifference all[] = {{"promptMs", f.promptMs, t.promptMs},
+                                  {"comPassMs", f.comPassMs, t.comPassMs},
+                                  {"lptPassMs", f.lptPassMs, t.lptPassMs},
+                                  {"lptSendMs", f.lptSendMs, t.lptSendMs},
+                                  {"usbPassMs", f.usbPassMs, t.usbPassMs},
+                                  {"usbSendMs", f.usbSendMs, t.usbSendMs},
+                                  {"usbBlockMs", f.usbBlockMs, t.usbBlockMs},
+                                  {"readByteUs", f.readByteUs, t.readByteUs},
+                                  {"programByteUs", f.programByteUs, t.programByteUs},
+                                  {"wireMs", f.wireMs, t.wireMs},
+                                  {"usbHeldBytes", f.usbHeldBytes, t.usbHeldBytes},
+                                  {"eraseMs", f.eraseMs, t.eraseMs},
+                                  {"eraseByteUs", f.eraseByteUs, t.eraseByteUs},
+                                  {"lockMs", f.lockMs, t.lockMs},
+                                  {"quietMs", f.quietMs, t.quietMs},
+                                  {"quietMaxMs", f.quietMaxMs, t.quietMaxMs},
+                                  {"quietLimitMs", f.quietLimitMs, t.quietLimitMs}};
+  for (const FigureDifference& d : all)
+    if (d.model != d.program) return d;
+  return {};
+}
+
+// The links' times the script needs.
 struct LineTimes {
   int32_t link = zolvek::kLinkCom;
-  zolvek::LinkTimings t;
+  Figures t;
   uint32_t PassMs() const {
     return link == zolvek::kLinkUsb ? t.usbPassMs : link == zolvek::kLinkLpt ? t.lptPassMs : t.comPassMs;
   }
@@ -134,20 +195,37 @@ public:
       steps_.push_back({false, data[i], ReplyKind::Data, times_.t.usbBlockMs, i == 0 ? uint32_t(data.size()) : 0});
     boundMs_ += times_.t.usbBlockMs + 2 * times_.PassMs();
   }
+  // What a time-out of the last reply (all of its run) leaves.
+  void OnTimeout(int8_t status) { LastReply().timeoutStatus = status; }
+  // Every reply from `from` on shows this box when it does not come.
+  void BoxOnTimeout(std::size_t from, const char* caption) {
+    for (std::size_t i = from; i < steps_.size(); ++i)
+      if (!steps_[i].host) steps_[i].timeoutBox = caption;
+  }
+  std::size_t Size() const { return steps_.size(); }
+
   // "AT", 'O', the letter, its parameters.
   void Command(uint8_t letter, std::initializer_list<uint8_t> params = {}) {
     Host({'A', 'T'});
     steps_.push_back({false, 'O', ReplyKind::Exact, times_.PromptMs(), 1});
+    promptAt_ = steps_.size() - 1;
     Host(letter);
     Host(params);
     // The prompt's wait, the wait for quiet after a spoiled exchange, pauses.
     boundMs_ += times_.PromptMs() + times_.t.quietMaxMs + 2 * times_.PassMs() + 200;
   }
+  // A prompt that does not come ends the pack check and the operate
+  // command with its framing status.
   void Pack() {
     Command('B');
+    steps_[promptAt_].timeoutStatus = zolvek::kStatusNoPrompt;
     Reply(1, 130);
+    OnTimeout(zolvek::kStatusNoPack);
   }
-  void Operate(uint8_t code) { Command('P', {code}); }
+  void Operate(uint8_t code) {
+    Command('P', {code});
+    steps_[promptAt_].timeoutStatus = zolvek::kStatusNoPrompt;
+  }
   // Allowance for a pause the host makes on its side.
   void Pause(uint32_t ms) { boundMs_ += ms; }
 
@@ -182,8 +260,17 @@ public:
   }
 
 private:
+  Step& LastReply() {
+    std::size_t i = steps_.size();
+    while (i > 0 && steps_[i - 1].host) --i;
+    // The first step of a run carries its timing.
+    while (i > 1 && !steps_[i - 2].host && steps_[i - 1].run == 0) --i;
+    return steps_[i - 1];
+  }
+
   LineTimes times_;
   std::vector<Step> steps_;
+  std::size_t promptAt_ = 0;
   uint64_t boundMs_ = 0;
 };
 
@@ -199,6 +286,7 @@ public:
     rx_.clear();
     cursor_ = Now();
     deviation_ = refusing_ = otherPath_ = false;
+    timedOut_ = nullptr;
     fault_ = garbage_ = pulled_;
     scheduled_ = taken_ = dropped_ = 0;
     refused_ = 0;
@@ -206,6 +294,8 @@ public:
 
   // --- Judgement ---
   bool Fault() const { return fault_; }
+  // The reply whose time-out was the run's first fault (null: none).
+  const Step* TimedOut() const { return timedOut_; }
   // The programmer took a path the script does not follow (a Branch).
   bool OtherPath() const { return otherPath_; }
   bool Deviation() const { return deviation_; }
@@ -327,19 +417,35 @@ private:
     Send(Next(), g & 0x1F, false);
   }
 
-  // The replies that follow the host byte just taken, each as the input says.
+  // The replies that follow the host byte just taken, each as the input says:
+  //   00-3F on time (0 to 3 ms), 40-7F within the wait (a 64th to all of it),
+  //   80-9F on its last tick, A0-BF one tick past its end, C0-CF up to 15 ms
+  //   before its end, D0-DF another value (the next input byte), E0-E7 well
+  //   after the wait, E8-EF never, F0-F7 the line refuses host bytes from
+  //   then on, F8-FF the cable is pulled.
+  // A reply's wait begins when the host byte it answers is taken, or when
+  // the reply before it came.
   void Replies() {
     while (!garbage_ && pos_ < steps_.size() && !steps_[pos_].host) {
       const Step& s = steps_[pos_];
+      const std::size_t first = pos_;
       const uint32_t run = std::max<uint32_t>(s.run, 1);
+      const std::size_t at = at_;
       const uint8_t f = Next();
       uint32_t delay = 0;
       bool late = false, silent = false, wrong = false, branch = false;
       uint8_t other = 0;
-      if (f < 0x80) {
+      if (f < 0x40) {
         delay = f & 3;
+      } else if (f < 0x80) {
+        delay = static_cast<uint32_t>((uint64_t{f & 0x3Fu} + 1) * s.waitMs / 64);
+      } else if (f < 0xA0) {
+        delay = s.waitMs;
+      } else if (f < 0xC0) {
+        late = true;
+        delay = s.waitMs + 1;
       } else if (f < 0xD0) {
-        delay = static_cast<uint32_t>((static_cast<uint64_t>(f & 0x3F) + 1) * (s.waitMs / 2) / 64);
+        delay = s.waitMs - std::min<uint32_t>(s.waitMs, f & 0x0F);
       } else if (f < 0xE0) {
         other = Next();
         wrong = s.kind == ReplyKind::Exact && other != s.value;
@@ -355,6 +461,9 @@ private:
       } else {
         pulled_ = true;
       }
+      if (trace_)
+        std::fprintf(stderr, "  step %zu: reply %02X, wait %u ms, placed by script byte %zu (%02X)\n", first, s.value,
+                     s.waitMs, at, f);
       const bool optional = s.kind == ReplyKind::Optional;
       for (uint32_t i = 0; i < run && pos_ < steps_.size(); ++i, ++pos_) {
         const Step& b = steps_[pos_];
@@ -363,6 +472,7 @@ private:
         Send(value, i == 0 ? delay : 0, !(optional && late));
       }
       if (((late || silent) && !optional) || wrong || pulled_) {
+        if ((late || silent) && !wrong && !pulled_ && !fault_) timedOut_ = &steps_[first];
         Fail();
       } else if (branch) {
         if (trace_) std::fprintf(stderr, "  another path at step %zu\n", pos_);
@@ -379,6 +489,7 @@ private:
   std::size_t pos_ = 0;
   std::deque<Byte> rx_;
   uint32_t cursor_ = 0;
+  const Step* timedOut_ = nullptr;
   bool fault_ = false, deviation_ = false, garbage_ = true, otherPath_ = false;
   bool refusing_ = false, pulled_ = false;
   bool trace_ = false;
@@ -435,9 +546,11 @@ public:
       return false;
     }
     if (pin == 13) {
-      if (!p_.Pulled() && p_.Due() > 0) return true;
+      if (p_.Pulled()) return false;
+      if (p_.Due() > 0) return true;
+      // The poll's time passes; a byte due by its end is seen by it.
       p_.Idle();
-      return false;
+      return p_.Due() > 0;
     }
     return false;
   }
@@ -521,7 +634,10 @@ private:
     current_->statusAgain_ = false;
     if (P().Pulled()) return kIoError;
     *rx = static_cast<zolvek::FT_DWORD>(P().Due());
-    if (*rx == 0) P().Idle();
+    if (*rx == 0) {
+      P().Idle();
+      *rx = static_cast<zolvek::FT_DWORD>(P().Due());
+    }
     return zolvek::FT_OK;
   }
   static zolvek::FT_STATUS Status(zolvek::FT_HANDLE, zolvek::FT_DWORD* rx, zolvek::FT_DWORD* tx,
@@ -533,7 +649,10 @@ private:
     *events = 0;
     // Asked again with nothing done between: the host waits for more bytes
     // than are due (a block), and time moves on as for QueueStatus.
-    if (current_->statusAgain_) P().Idle();
+    if (current_->statusAgain_) {
+      P().Idle();
+      *rx = static_cast<zolvek::FT_DWORD>(P().Due());
+    }
     current_->statusAgain_ = true;
     return zolvek::FT_OK;
   }

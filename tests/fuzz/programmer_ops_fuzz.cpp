@@ -16,6 +16,11 @@
 //  - after any other reply, or a line that refused a byte or was pulled, it
 //    reports failure; a host that leaves the pass without such a reason has
 //    seen ESC, and says so (LinkStatus 5);
+//  - each wait has the model's length (its Figures, which the program's
+//    LinkTimings must match): a reply on its last tick is taken, one a tick
+//    past its end is a time-out, said with the status of that wait (the
+//    prompt's, the pack check's, a blank-check page's, a page worker's
+//    "Time out !") or, in a transfer, its box;
 //  - an operation the Target Zone or the buffer cannot hold is refused
 //    before anything follows the pack check.
 // Not judged for success or failure: a run in which the programmer asked for
@@ -170,7 +175,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       r.state.UsbHandle = reinterpret_cast<FT_HANDLE>(1);
       break;
   }
-  const fuzz::prog::LineTimes times{link, r.state.Timings};
+  // The waits are the model's; a program that sizes them otherwise is told
+  // by name before any run is judged.
+  const fuzz::prog::LineTimes times{link, fuzz::prog::Figures{}};
+  if (const auto d = fuzz::prog::CompareFigures(times.t, r.state.Timings); d.name) {
+    std::fprintf(stderr,
+                 "oracle: the program's wait figure %s is %u, the model's %u (tests/fuzz/plain_programmer_line.h, "
+                 "Figures): update the model if the change is meant\n",
+                 d.name, d.program, d.model);
+    std::abort();
+  }
   r.prog.SetPass(times.PassMs());
 
   // The device and the buffer.
@@ -294,7 +308,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // unpaced (a page; after the last page the rest of the zone; without pages
   // the whole zone), and is awaited for that work's time at usPerByte when
   // it is longer than the reply's own wait.
-  auto workPages = [&](PlainScript& s, uint32_t wait, uint32_t usPerByte, ReplyKind kind = ReplyKind::Exact) {
+  // A page without reply leaves pageTimeout (-1: the worker goes on to its
+  // status); a status that does not come reads as a time-out.
+  auto workPages = [&](PlainScript& s, uint32_t wait, uint32_t usPerByte, int8_t pageTimeout,
+                       ReplyKind kind = ReplyKind::Exact) {
     const uint32_t n = pages();
     const uint32_t shift = usbPages ? 16 : 8;
     const uint64_t first = ops.DeviceStart, last = ops.DeviceEnd;
@@ -306,8 +323,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < n; ++i) {
       s.Host(0);
       s.ReplyWithin(0, times.WorkMs(wait, bytes(i), usPerByte), kind);
+      s.OnTimeout(pageTimeout);
     }
     s.ReplyWithin(0, times.WorkMs(wait, bytes(n), usPerByte));
+    s.OnTimeout(kStatusNoPack);
   };
 
   // The transfers: the range registers, the command and its data, the
@@ -394,7 +413,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ops.BufferKind.IsPcMemory()) {
           s.Operate(link == kLinkCom ? 'p' : code('p'));
           writeStream(s, 185, 185);
-          s.ReplyWithin(0, times.StreamEndMs(streamTail(), r.state.Timings.programByteUs));
+          s.ReplyWithin(0, times.StreamEndMs(streamTail(), times.t.programByteUs));
+          s.OnTimeout(kStatusOk);
         } else if (ops.CurDriverId == 36 || ops.CurDriverId == 63 || ops.CurDriverId == 68) {
           // Passes until the programmer's pass status says every byte holds
           // (0), at most ten; status 1 asks for another.
@@ -435,7 +455,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           s.Pause((4 - cycles) * (2 * smallPages() + 2) * (times.WaitMs(155) + 2 * times.PassMs()));
         } else {
           s.Operate(code('P'));
-          workPages(s, 555, r.state.Timings.programByteUs);
+          workPages(s, 555, times.t.programByteUs, -1);
         }
         break;
       }
@@ -468,7 +488,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             endsAtDeviceEnd = true;
             s.Operate(code('R'));
-            workPages(s, 55, r.state.Timings.readByteUs, ReplyKind::Any);
+            workPages(s, 55, times.t.readByteUs, kStatusOk, ReplyKind::Any);
             for (uint32_t a = ops.BufferStart; a <= bufferEnd; a += block) {
               const uint32_t n = std::min(block, held - a);
               downloadScript(s, a, n);
@@ -487,7 +507,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         endsAtDeviceEnd = true;
         if (!cmp && !ops.BufferKind.IsPcMemory()) {
           s.Operate(code('R'));
-          workPages(s, 55, r.state.Timings.readByteUs, ReplyKind::Any);
+          workPages(s, 55, times.t.readByteUs, kStatusOk, ReplyKind::Any);
         } else {
           const bool com = link == kLinkCom || (cmp && sram);
           s.Operate(com ? 'r' : code('r'));
@@ -501,6 +521,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             readStream(s, true);
           }
           s.Reply(0, 55);
+          s.OnTimeout(kStatusOk);
         }
         break;
       }
@@ -509,7 +530,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         call = [&] { return BlankCheckDevice(e, nullptr, nullptr); };
         endsAtDeviceEnd = true;
         s.Operate(code('B'));
-        workPages(s, 55, r.state.Timings.readByteUs);
+        workPages(s, 55, times.t.readByteUs, kStatusNotSent);
         break;
       case Op::Verify:
         s.Pack();
@@ -521,7 +542,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         endsAtDeviceEnd = true;
         if (!ops.BufferKind.IsPcMemory()) {
           s.Operate(code('V'));
-          workPages(s, 55, r.state.Timings.readByteUs);
+          workPages(s, 55, times.t.readByteUs, kStatusOk);
           break;
         }
         if (link == kLinkCom) {
@@ -532,13 +553,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           s.Operate(code('v'));
         }
         writeStream(s, 0, 155);
-        s.ReplyWithin(0, times.StreamEndMs(streamTail(), r.state.Timings.readByteUs));
+        s.ReplyWithin(0, times.StreamEndMs(streamTail(), times.t.readByteUs));
+        s.OnTimeout(kStatusOk);
         break;
       case Op::Erase:
         s.Pack();
         call = [&] { return EraseDevice(e, nullptr); };
         s.Operate('E');
         s.ReplyWithin(0, times.EraseMs(record->size));
+        s.OnTimeout(kStatusOk);
         break;
       case Op::EraseBlock:
       case Op::Block:
@@ -555,20 +578,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (variant % 3 == 0) {
           c = 'b';
           call = [&, block] { return BlankCheckBlock(e, nullptr, block); };
-          waitMs = times.WorkMs(55, record->size, r.state.Timings.readByteUs);
+          waitMs = times.WorkMs(55, record->size, times.t.readByteUs);
         } else if (variant % 3 == 1) {
           c = 'v';
           call = [&, block] { return VerifyBlock(e, nullptr, block); };
-          waitMs = times.WorkMs(55, record->size, r.state.Timings.readByteUs);
+          waitMs = times.WorkMs(55, record->size, times.t.readByteUs);
         } else {
           c = 'p';
           call = [&, block] { return e.ProgramBlock(nullptr, block); };
-          waitMs = times.WorkMs(555, record->size, r.state.Timings.programByteUs);
+          waitMs = times.WorkMs(555, record->size, times.t.programByteUs);
         }
         s.Operate(code(c));
         s.Pause(kParameterPauseMs);
         s.Host(op == Op::EraseFull ? 'F' : block);
         s.ReplyWithin(0, waitMs);
+        s.OnTimeout(kStatusOk);
         break;
       }
       case Op::LockBit: {
@@ -579,11 +603,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           s.Operate(code('L'));
           s.Host(static_cast<uint8_t>('0' + n));
           s.Reply(0, 100);
+          s.OnTimeout(kStatusOk);
         } else {
           call = [&, n] { return ProgramLockBit(e, nullptr, static_cast<uint8_t>(n - 3)); };
           s.Operate(code('L'));
           s.Host(static_cast<uint8_t>(n - 3));
           s.ReplyWithin(0, times.CellMs());
+          s.OnTimeout(kStatusOk);
         }
         s.Pause(kParameterPauseMs);
         break;
@@ -620,12 +646,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         call = [&] { return static_cast<int>(ProgramClockMode(e)); };
         s.Operate('x');
         s.ReplyWithin(0, times.CellMs());
+        s.OnTimeout(kStatusOk);
         break;
       case Op::VerifyClock:
         s.Pack();
         call = [&] { return VerifyClockMode(e); };
         s.Operate(code('t'));
         s.ReplyWithin(0x80, times.CellMs());
+        s.OnTimeout(kStatusOk);
         s.ReplyWithin(0, times.CellMs(), ReplyKind::Optional);
         break;
       case Op::Download:
@@ -655,6 +683,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           refused = true;
           break;
         }
+        // A transfer that misses a reply anywhere says so in its box.
+        const std::size_t from = s.Size();
         if (op == Op::Download) {
           downloadScript(s, tAddress, tCount);
         } else if (tWindow) {
@@ -667,6 +697,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             r.transfers->TransferWindow()[i] = bytes[i] = HeldByte(tAddress + i * 3);
           uploadScript(s, tAddress, bytes, false);
         }
+        s.BoxOnTimeout(from, op == Op::Download ? "DOWNLOAD" : sram && tWindow ? "Error!" : "UPLOAD");
         break;
       }
       case Op::Count: break;
@@ -690,8 +721,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Within the time the pass may take, a few sends the line refused, the
     // error address after a failure and the wait for quiet before the first
     // command.
-    const uint64_t command = times.PromptMs() + r.state.Timings.quietMaxMs + times.WaitMs(15) + 200;
-    const uint64_t bound = s.BoundMs() + r.state.Timings.quietLimitMs + 6 * times.SendMs() + 3 * command + 4000;
+    const uint64_t command = times.PromptMs() + times.t.quietMaxMs + times.WaitMs(15) + 200;
+    const uint64_t bound = s.BoundMs() + times.t.quietLimitMs + 6 * times.SendMs() + 3 * command + 4000;
     Require(took <= bound, "the operation ends within its bound");
 
     if (std::getenv("PROGRAMMER_OPS_TRACE"))
@@ -737,6 +768,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       Require(!success, "a run off the pass fails");
       if (!fault) Require(r.state.LinkStatus == kStatusAborted, "leaving the pass without a fault is an abort");
+      // A reply that did not come within its wait (without ESC) is said as
+      // its wait's failure.
+      if (const fuzz::prog::Step* missed = r.prog.TimedOut(); missed && data[9] == 0) {
+        if (missed->timeoutStatus >= 0 && r.state.LinkStatus != missed->timeoutStatus) {
+          std::fprintf(stderr, "oracle: reply %02X (wait %u ms) missed: LinkStatus %d (\"%s\"), expected %d (\"%s\")\n",
+                       missed->value, missed->waitMs, r.state.LinkStatus,
+                       FormatOperationError(r.state.LinkStatus, r.state.ErrorAddress).c_str(), missed->timeoutStatus,
+                       FormatOperationError(missed->timeoutStatus, r.state.ErrorAddress).c_str());
+          Require(false, "a reply that does not come leaves its wait's status");
+        }
+        if (missed->timeoutBox) {
+          const auto shown = r.messages.Shown();
+          Require(shown.size() == 1 && shown[0].caption == missed->timeoutBox, "a transfer that misses a reply shows its box");
+        }
+      }
     }
     // Never outside its buffer: PcBuffer changes only where a read selects.
     if (ops.PcBuffer != before) {
