@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <deque>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -67,6 +68,7 @@ struct Step {
   // transfer shows (null: none judged).
   int8_t timeoutStatus = -1;
   const char* timeoutBox = nullptr;
+  const char* what = "a reply";  // for the judgement's messages
 };
 
 // The times the programmer may take, the model's own: the program's
@@ -192,11 +194,15 @@ public:
   // Data bytes sent as one block (USB), read whole within the block time.
   void ReplyRun(const std::vector<uint8_t>& data) {
     for (std::size_t i = 0; i < data.size(); ++i)
-      steps_.push_back({false, data[i], ReplyKind::Data, times_.t.usbBlockMs, i == 0 ? uint32_t(data.size()) : 0});
+      steps_.push_back({false, data[i], ReplyKind::Data, times_.t.usbBlockMs, i == 0 ? uint32_t(data.size()) : 0, -1,
+                        nullptr, "a USB block"});
     boundMs_ += times_.t.usbBlockMs + 2 * times_.PassMs();
   }
-  // What a time-out of the last reply (all of its run) leaves.
-  void OnTimeout(int8_t status) { LastReply().timeoutStatus = status; }
+  // What the last reply (all of its run) is, and what its time-out leaves.
+  void OnTimeout(int8_t status, const char* what) {
+    LastReply().timeoutStatus = status;
+    LastReply().what = what;
+  }
   // Every reply from `from` on shows this box when it does not come.
   void BoxOnTimeout(std::size_t from, const char* caption) {
     for (std::size_t i = from; i < steps_.size(); ++i)
@@ -207,7 +213,7 @@ public:
   // "AT", 'O', the letter, its parameters.
   void Command(uint8_t letter, std::initializer_list<uint8_t> params = {}) {
     Host({'A', 'T'});
-    steps_.push_back({false, 'O', ReplyKind::Exact, times_.PromptMs(), 1});
+    steps_.push_back({false, 'O', ReplyKind::Exact, times_.PromptMs(), 1, -1, nullptr, "the prompt answer"});
     promptAt_ = steps_.size() - 1;
     Host(letter);
     Host(params);
@@ -220,7 +226,7 @@ public:
     Command('B');
     steps_[promptAt_].timeoutStatus = zolvek::kStatusNoPrompt;
     Reply(1, 130);
-    OnTimeout(zolvek::kStatusNoPack);
+    OnTimeout(zolvek::kStatusNoPack, "the pack reply");
   }
   void Operate(uint8_t code) {
     Command('P', {code});
@@ -344,6 +350,21 @@ public:
     return static_cast<std::size_t>(end - rx_.begin());
   }
   std::size_t Due() const { return DueBy(Now()); }
+  // Why a run was not Complete, for the judgement's message.
+  std::string Missed() const {
+    const Byte* b = dropped_ ? &firstDropped_ : nullptr;
+    for (const Byte& r : rx_)
+      if (!b && r.script) b = &r;
+    char text[256];
+    if (b) {
+      const Step& s = steps_[b->step];
+      std::snprintf(text, sizeof text, "%s %02X (script step %zu), awaited %u ms, came %u ms after its wait began: %s",
+                    s.what, b->value, b->step, s.waitMs, b->due - b->cue, dropped_ ? "dropped" : "never taken");
+    } else {
+      std::snprintf(text, sizeof text, "the host left the script at step %zu of %zu", pos_, steps_.size());
+    }
+    return text;
+  }
   uint8_t Peek() const { return rx_.front().value; }
   uint32_t FrontDue() const { return rx_.front().due; }
   bool Empty() const { return rx_.empty(); }
@@ -358,7 +379,9 @@ public:
   void PurgeArrived() {
     const uint32_t now = Now();
     while (!rx_.empty() && Before(rx_.front().due, now)) {
-      if (rx_.front().script) ++dropped_;
+      if (rx_.front().script) {
+        if (dropped_++ == 0) firstDropped_ = rx_.front();
+      }
       rx_.pop_front();
     }
   }
@@ -391,6 +414,8 @@ private:
     uint8_t value;
     uint32_t due;
     bool script;  // a reply of the script, which a pass must take
+    std::size_t step = 0;
+    uint32_t cue = 0;  // when its wait began
   };
 
   uint8_t Next() { return at_ < size_ ? in_[at_++] : 0; }
@@ -401,11 +426,12 @@ private:
     garbage_ = true;
   }
 
-  void Send(uint8_t value, uint32_t delay, bool script) {
+  void Send(uint8_t value, uint32_t delay, bool script, std::size_t step = 0) {
     const uint32_t now = Now();
     if (Before(cursor_, now)) cursor_ = now;
+    const uint32_t cue = cursor_;
     cursor_ += delay;
-    rx_.push_back({value, cursor_, script});
+    rx_.push_back({value, cursor_, script, step, cue});
     if (trace_) std::fprintf(stderr, "  %u reply %02X due %u%s\n", now, value, cursor_, script ? "" : " (junk)");
     if (script) ++scheduled_;
   }
@@ -469,7 +495,7 @@ private:
         const Step& b = steps_[pos_];
         if (silent) continue;
         const uint8_t value = f >= 0xD0 && f < 0xE0 && run == 1 ? other : b.value;
-        Send(value, i == 0 ? delay : 0, !(optional && late));
+        Send(value, i == 0 ? delay : 0, !(optional && late), first);
       }
       if (((late || silent) && !optional) || wrong || pulled_) {
         if ((late || silent) && !wrong && !pulled_ && !fault_) timedOut_ = &steps_[first];
@@ -490,6 +516,7 @@ private:
   std::deque<Byte> rx_;
   uint32_t cursor_ = 0;
   const Step* timedOut_ = nullptr;
+  Byte firstDropped_{};
   bool fault_ = false, deviation_ = false, garbage_ = true, otherPath_ = false;
   bool refusing_ = false, pulled_ = false;
   bool trace_ = false;

@@ -63,9 +63,10 @@ using fuzz::prog::PlainProgrammer;
 using fuzz::prog::PlainScript;
 using fuzz::prog::ReplyKind;
 
-void Require(bool condition, const char* what) {
+void Require(bool condition, const char* what, const std::string& detail = {}) {
   if (!condition) {
     std::fprintf(stderr, "oracle: %s\n", what);
+    if (!detail.empty()) std::fprintf(stderr, "oracle: %s\n", detail.c_str());
     std::abort();
   }
 }
@@ -323,10 +324,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < n; ++i) {
       s.Host(0);
       s.ReplyWithin(0, times.WorkMs(wait, bytes(i), usPerByte), kind);
-      s.OnTimeout(pageTimeout);
+      s.OnTimeout(pageTimeout, "a page's reply");
     }
     s.ReplyWithin(0, times.WorkMs(wait, bytes(n), usPerByte));
-    s.OnTimeout(kStatusNoPack);
+    s.OnTimeout(kStatusNoPack, "the status after the pages");
   };
 
   // The transfers: the range registers, the command and its data, the
@@ -414,7 +415,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           s.Operate(link == kLinkCom ? 'p' : code('p'));
           writeStream(s, 185, 185);
           s.ReplyWithin(0, times.StreamEndMs(streamTail(), times.t.programByteUs));
-          s.OnTimeout(kStatusOk);
+          s.OnTimeout(kStatusOk, "the program stream's final status");
         } else if (ops.CurDriverId == 36 || ops.CurDriverId == 63 || ops.CurDriverId == 68) {
           // Passes until the programmer's pass status says every byte holds
           // (0), at most ten; status 1 asks for another.
@@ -521,7 +522,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             readStream(s, true);
           }
           s.Reply(0, 55);
-          s.OnTimeout(kStatusOk);
+          s.OnTimeout(kStatusOk, "the read stream's final status");
         }
         break;
       }
@@ -554,14 +555,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         writeStream(s, 0, 155);
         s.ReplyWithin(0, times.StreamEndMs(streamTail(), times.t.readByteUs));
-        s.OnTimeout(kStatusOk);
+        s.OnTimeout(kStatusOk, "the verify stream's final status");
         break;
       case Op::Erase:
         s.Pack();
         call = [&] { return EraseDevice(e, nullptr); };
         s.Operate('E');
         s.ReplyWithin(0, times.EraseMs(record->size));
-        s.OnTimeout(kStatusOk);
+        s.OnTimeout(kStatusOk, "the erase status");
         break;
       case Op::EraseBlock:
       case Op::Block:
@@ -592,7 +593,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.Pause(kParameterPauseMs);
         s.Host(op == Op::EraseFull ? 'F' : block);
         s.ReplyWithin(0, waitMs);
-        s.OnTimeout(kStatusOk);
+        s.OnTimeout(kStatusOk, "a named block's status");
         break;
       }
       case Op::LockBit: {
@@ -603,13 +604,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           s.Operate(code('L'));
           s.Host(static_cast<uint8_t>('0' + n));
           s.Reply(0, 100);
-          s.OnTimeout(kStatusOk);
+          s.OnTimeout(kStatusOk, "a fixed lock bit's status");
         } else {
           call = [&, n] { return ProgramLockBit(e, nullptr, static_cast<uint8_t>(n - 3)); };
           s.Operate(code('L'));
           s.Host(static_cast<uint8_t>(n - 3));
           s.ReplyWithin(0, times.CellMs());
-          s.OnTimeout(kStatusOk);
+          s.OnTimeout(kStatusOk, "a numbered lock bit's status");
         }
         s.Pause(kParameterPauseMs);
         break;
@@ -646,14 +647,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         call = [&] { return static_cast<int>(ProgramClockMode(e)); };
         s.Operate('x');
         s.ReplyWithin(0, times.CellMs());
-        s.OnTimeout(kStatusOk);
+        s.OnTimeout(kStatusOk, "the clock mode's status");
         break;
       case Op::VerifyClock:
         s.Pack();
         call = [&] { return VerifyClockMode(e); };
         s.Operate(code('t'));
         s.ReplyWithin(0x80, times.CellMs());
-        s.OnTimeout(kStatusOk);
+        s.OnTimeout(kStatusOk, "the clock mode read back");
         s.ReplyWithin(0, times.CellMs(), ReplyKind::Optional);
         break;
       case Op::Download:
@@ -738,7 +739,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(r.prog.Complete(), "a refused operation stops after the pack check");
       Require(result != 0, "a refused operation fails");
     } else if (pass) {
-      Require(r.prog.Complete(), "a pass is followed byte for byte and every reply taken");
+      Require(r.prog.Complete(), "a pass is followed byte for byte and every reply taken", r.prog.Missed());
       Require(success, "a pass is a success");
       if (endsAtDeviceEnd) Require(r.state.ErrorAddress == ops.DeviceEnd, "a pass ends at DeviceEnd");
       if (readsInto)
@@ -766,14 +767,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (r.prog.OtherPath() && !fault && !deviated) {
       // Another path than the script's: only the bound and the buffers count.
     } else {
-      Require(!success, "a run off the pass fails");
-      if (!fault) Require(r.state.LinkStatus == kStatusAborted, "leaving the pass without a fault is an abort");
+      std::string late;
+      if (const fuzz::prog::Step* missed = r.prog.TimedOut()) {
+        char text[200];
+        std::snprintf(text, sizeof text, "%s %02X came after its wait of %u ms and was taken", missed->what,
+                      missed->value, missed->waitMs);
+        late = text;
+      }
+      Require(!success, "a run off the pass fails", late);
+      if (!fault)
+        Require(r.state.LinkStatus == kStatusAborted, "leaving the pass without a fault is an abort", r.prog.Missed());
       // A reply that did not come within its wait (without ESC) is said as
       // its wait's failure.
       if (const fuzz::prog::Step* missed = r.prog.TimedOut(); missed && data[9] == 0) {
         if (missed->timeoutStatus >= 0 && r.state.LinkStatus != missed->timeoutStatus) {
-          std::fprintf(stderr, "oracle: reply %02X (wait %u ms) missed: LinkStatus %d (\"%s\"), expected %d (\"%s\")\n",
-                       missed->value, missed->waitMs, r.state.LinkStatus,
+          std::fprintf(stderr, "oracle: %s %02X did not come in %u ms: LinkStatus %d (\"%s\"), expected %d (\"%s\")\n",
+                       missed->what, missed->value, missed->waitMs, r.state.LinkStatus,
                        FormatOperationError(r.state.LinkStatus, r.state.ErrorAddress).c_str(), missed->timeoutStatus,
                        FormatOperationError(missed->timeoutStatus, r.state.ErrorAddress).c_str());
           Require(false, "a reply that does not come leaves its wait's status");
