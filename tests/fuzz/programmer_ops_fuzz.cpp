@@ -698,7 +698,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             r.transfers->TransferWindow()[i] = bytes[i] = HeldByte(tAddress + i * 3);
           uploadScript(s, tAddress, bytes, false);
         }
-        s.BoxOnTimeout(from, op == Op::Download ? "DOWNLOAD" : sram && tWindow ? "Error!" : "UPLOAD");
+        s.BoxOnTimeout(from, op == Op::Download ? "DOWNLOAD" : sram && tWindow ? "Upload data error!" : "UPLOAD");
         break;
       }
       case Op::Count: break;
@@ -789,7 +789,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (missed->timeoutBox) {
           const auto shown = r.messages.Shown();
-          Require(shown.size() == 1 && shown[0].caption == missed->timeoutBox, "a transfer that misses a reply shows its box");
+          std::string seen;
+          for (const auto& m : shown) seen += "[" + m.caption + ": " + m.text + "] ";
+          Require(shown.size() == 1 && shown[0].caption == missed->timeoutBox, "a transfer that misses a reply shows its box",
+                  std::string("expected ") + missed->timeoutBox + ", shown " + seen);
         }
       }
     }
