@@ -1,7 +1,7 @@
 // Fuzzes the programmer's operations (program, read, blank check, verify,
-// compare, erase, lock bits, ID codes, clock mode, the block operations and
-// the buffer transfers) on COM, LPT and USB against a programmer whose
-// replies and their timing come from the input (tests/fuzz/
+// compare, erase, lock bits, ID codes, clock mode, the configuration, the
+// block operations and the buffer transfers) on COM, LPT and USB against a
+// programmer whose replies and their timing come from the input (tests/fuzz/
 // plain_programmer_line.h). Each operation's pass is scripted from the
 // command and operation tables, apart from the workers.
 //
@@ -47,6 +47,7 @@
 #include "platform/messages.h"
 #include "programmer/link/buffer_transfers.h"
 #include "programmer/link/commands.h"
+#include "programmer/link/config_transfers.h"
 #include "programmer/link/programmer_link.h"
 #include "programmer/link/progress.h"
 #include "programmer/ops/buffer_services.h"
@@ -225,6 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.engine = std::make_unique<OperationEngine>(*r.commands, ops, r.progress, *r.keys);
   r.transfers = std::make_unique<BufferTransfers>(*r.commands);
   OperationEngine& e = *r.engine;
+  ConfigTransfers config(*r.commands);
 
   const uint8_t off = r.state.OpCodeOffset;
   auto code = [&](uint8_t c) { return static_cast<uint8_t>(c + off); };
@@ -643,6 +645,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case Op::ClockMode:
         s.Pack();
+        if (variant & 8) {
+          // The configuration bytes programmed: the device's status byte.
+          call = [&] { return config.ProgramDeviceConfig(); };
+          s.Operate('W');
+          s.Reply(0, 5000);
+          s.OnTimeout(kStatusOk, "the configuration's status");
+          break;
+        }
         judge = Judge::Raw100;
         call = [&] { return static_cast<int>(ProgramClockMode(e)); };
         s.Operate('x');
