@@ -265,6 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((endRun & 0xFFFF) == 0xFFFF) {
           s.Host(0);
           s.Reply(0, 55, ReplyKind::Any);
+          s.OnTimeout(-1, "a read stream's exchange");
         }
         a = endRun + 1;
       }
@@ -273,9 +274,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
       s.Host(0);
       s.Reply(DeviceByte(static_cast<uint32_t>(a)), 55, ReplyKind::Data);
+      s.OnTimeout(-1, "a byte read");
       if (link == kLinkLpt && (a & 0xFF) == 0xFF) {
         s.Host(0);
         s.Reply(0, 55, ReplyKind::Any);
+        s.OnTimeout(-1, "a read stream's exchange");
       }
     }
   };
@@ -286,10 +289,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
       const uint32_t k = static_cast<uint32_t>(a - ops.DeviceStart);
       s.Host(ops.PcBuffer[index(k)]);
-      if (link == kLinkCom && ackWait) s.Reply(0, ackWait);
+      if (link == kLinkCom && ackWait) {
+        s.Reply(0, ackWait);
+        s.OnTimeout(-1, "a streamed byte's acknowledge");
+      }
       if ((a & mask) == mask) {
         s.Host(0);
         s.Reply(0, exchangeWait);
+        s.OnTimeout(-1, "a stream's exchange");
       }
     }
   };
