@@ -38,60 +38,75 @@ inline constexpr int32_t kStatusNoPack = 7;
 // - COM: a pass of 10 ms. At 9600 baud a byte takes about 1 ms and a
 //   USB-serial adapter may hold a byte up to 16 ms, so an echo (wait 6,
 //   70 ms) and a register read (wait 15, 160 ms) have several times what
-//   they need; a programming page (wait 555) gets 5.56 s. A rate search on a
-//   dead line (five rates, each probe after a failed one waiting for quiet
-//   first) ends in under 5 s.
+//   they need. A rate search on a dead line (five rates, each probe after a
+//   failed one waiting for quiet first) ends in under 5 s.
 // - LPT: a pass of 10 ms of pin polling; the handshake costs microseconds. A
-//   byte is handed over only while the programmer shows ready (pin 15),
-//   which it withholds while it programs a streamed byte: 1 s covers the
-//   slowest byte algorithm.
+//   byte is handed over only while the programmer shows ready (pin 15):
+//   lptSendMs, 1 s, outside a stream.
 // - USB: a pass of 20 ms, beyond the 16 ms that the USB chip may hold a short
-//   answer; the same 1 s for the transmit queue to empty (a program stream's
-//   block of 256 bytes is taken at programByteUs in 0.64 s), and 2 s for a
-//   block of up to 256 bytes to come back whole.
-// - Work without handshakes: a reply that follows work the programmer does
-//   on the device unpaced is awaited for the bytes it covers times
-//   readByteUs (read, blank check, verify) or programByteUs (program), plus
-//   wireMs for the answer's way back, and never for less than its own
-//   count: the slowest chips met read or check a byte in 250 us and program
-//   one in 2.5 ms, and a USB chip or a USB-serial adapter may hold a short
-//   answer 16 ms. Such work is:
-//   - a page of a programmer-held buffer: 256 bytes on COM and LPT, which
-//     the page's count covers several times over (a programming page 0.66 s
-//     in 5.56 s), so that a programmer that stops answering is found as
-//     soon as the count says; 64 KB on USB (164 s of programming);
+//   answer; usbSendMs, 1 s, for the transmit queue to empty outside a
+//   stream, and usbBlockMs, 2 s, for a block of up to 256 bytes from the
+//   programmer's memory to come back whole.
+// - The chip's pace. Every wait that covers work on the chip is sized for
+//   programByteUs a byte programmed and readByteUs a byte read, blank-checked
+//   or verified, plus wireMs (20 ms) for the answer's way back, and never for
+//   less than its own count:
+//   - programByteUs, 100 ms: twice the 50 ms programming pulse of the
+//     default device's kind (8751H and the EPROMs like it), and the worst
+//     case of the adaptive algorithms (25 pulses of 1 ms, then 3 of 25 ms).
+//   - readByteUs, 4 ms: twice the 2 ms a byte that a serially read chip on
+//     a slow clock was seen to take, eight times its usual 0.5 ms.
+// - Work with a handshake after every page of pageBytes (256: the pages of
+//   a programmer-held buffer on COM and LPT, and always for the workers that
+//   program in passes or in cycles): a page programmed 25.62 s (its count,
+//   555, gives 5.56 s), read or checked 1.04 s. A programmer that stops
+//   answering is reported when the page's bound runs out: after a page that
+//   did not answer no work is left that a status would follow, so the final
+//   status then gets only a final status's count (0.56 s), and the run
+//   fails within 30 s.
+// - Work without a handshake, awaited whole:
+//   - a page of a programmer-held buffer on USB, 64 KB: 6554 s programmed
+//     (1 h 49 min), 262 s read;
 //   - on USB the whole of a device of 64 KB or less, which runs with no page
-//     handshake: a read, blank check or verify of 64 KB 16.4 s, a program
-//     164 s, where the counts alone (55 and 555) give 1.1 s and 11 s;
+//     handshake: the default device's 4 KB 410 s programmed, 16.4 s read; a
+//     64 KB device 6554 s and 262 s;
 //   - one named block (program, blank check or verify of a block), taken as
-//     the whole device, the most a block can be;
-//   - on USB, the bytes of a program or verify stream that the programmer
-//     may still hold when the PC waits for the final status: at most
-//     usbHeldBytes, the last block written (256) and the USB chip's receive
-//     buffer (384), since each block waits for the transmit queue to empty
-//     (a program's final status 1.62 s where its count gives 1.1 s).
-//   The streams' other replies are covered by their counts: on COM a
-//   program acknowledges every byte (wait 185, 1.86 s), and a verify's
-//   block status (155, 1.56 s) follows 256 bytes on the wire at 9600 baud
-//   and their check (0.33 s), its final status (55, 0.56 s) at most 255 of
-//   them; on LPT the ready line lets one byte at a time through; on USB an
-//   exchange (185, 3.7 s) follows the 384 bytes the USB chip holds.
-// - Erase (of the device, of a block, the full erase): eraseMs plus
-//   eraseByteUs for every byte of the device. A chip erases its array or a
-//   block in a few pulses (up to a few seconds on the slowest flash met), or
-//   sector by sector (25 ms for 128 bytes, about 200 us a byte); the bound
-//   allows for both at once, which is its margin: 11.6 s for 8 KB, 23 s for
-//   64 KB, 37 s for the largest device (132 KB).
-// - One cell programmed (a numbered lock bit, the clock mode): lockMs, 2 s.
-//   A lock bit or the clock-mode fuse is a few programming pulses,
-//   milliseconds; reading the clock mode back gets the same. The fixed lock
-//   bits and the lock byte keep their 100 passes (1 s, 2 s on USB).
+//     the whole device, the most a block can be.
+// - Streams from PcBuffer. On COM a program acknowledges every byte (wait
+//   185, 1.86 s, for one byte's 100 ms). Elsewhere the programmer holds
+//   bytes back while it works: a send waits its link's 1 s and a page's work
+//   more (the last 256 bytes, 25.6 s programmed, 1.02 s checked), for a
+//   programmer that takes a page before it programs it; on LPT the ready
+//   line then lets one byte at a time through; on USB the transmit queue
+//   empties only as the programmer takes bytes, a USB read stream's block
+//   may take its 256 bytes' reading (2 s + 1.02 s). A reply after the PC's
+//   handshake covers the bytes the programmer may not have worked through:
+//   on USB the 384 its USB chip holds (usbChipBytes; an exchange after 64 KB
+//   38.4 s programmed, 1.56 s checked); for the final status also the last
+//   block written (usbHeldBytes, 640: 64 s, 2.58 s); on COM a verify's 256
+//   bytes, written ahead of the check (a block status 1.04 s, the final
+//   status after up to 255 of them 1.04 s where its count gives 0.56 s); on
+//   LPT one byte. A send that is not taken within its bound leaves no work
+//   a status would follow: the status then gets its count.
+// - Erase (of the device, of a block, the full erase): eraseMs, 20 s, and
+//   eraseByteUs, 1 ms, for every byte of the device. 20 s is twice the
+//   slowest erase met, a quick-erase flash of up to 1000 pulses of 10 ms;
+//   such a flash has every byte programmed to 0 first (about 0.3 ms a byte),
+//   others erase sector by sector (25 ms for 128 bytes, 0.2 ms a byte), a
+//   data EEPROM of 2 KB erased byte by byte at 10 ms adds 0.3 ms a byte of a
+//   64 KB device; 1 ms a byte allows for these with a margin: 28 s for 8 KB,
+//   85.5 s for 64 KB, 155 s for the largest device (132 KB).
+// - One cell programmed (a numbered lock bit, the clock mode): lockMs, 2 s,
+//   twenty times a cell at programByteUs; reading the clock mode back gets
+//   the same. The fixed lock bits and the lock byte keep their 100 passes
+//   (1 s, 2 s on USB), ten times a cell.
 // - Counts that cover their work on every link keep it (times on COM and
-//   LPT, twice on USB): the configuration (5000 passes, 50 s) and its fuses
-//   (500, 5 s); the serial-programming fuse (50, 0.51 s); the encryption
-//   table or data EEPROM (4095, 41 s), of which the largest, 2 KB, programs
-//   in 5.1 s, and which goes as the erase code to an erasable device
-//   without a table (37 s for the largest).
+//   LPT, twice on USB): the configuration (5000 passes, 50 s, for four bytes
+//   at 100 ms) and its fuses (500, 5 s, for one); the serial-programming fuse
+//   (50, 0.51 s, five times a fuse). The encryption table or data EEPROM
+//   gets its bytes at programByteUs and at least its count (4095, 41 s): the
+//   largest, 2 KB, 205 s; where its code goes as the erase of an erasable
+//   device without a table, the erase's.
 // - Every wait for the programmer (a reply, a send waiting for it to take
 //   the byte, a USB block) runs in passes of the link's pass time and calls
 //   BetweenPasses between them, so the windows repaint and ESC is seen
@@ -110,9 +125,11 @@ inline constexpr int32_t kStatusNoPack = 7;
 // that, not after nine of each.
 // The longest waits follow a prompt that was answered, so the link is
 // alive, and ESC ends them, those of the configuration dialogs and of a full
-// erase included (ProgrammerLink: a wait the user ended). The work-sized ones grow with the device (a
-// 64 KB program on USB 164 s); of the fixed counts the longest is the
-// configuration's, 100 s on USB.
+// erase included (ProgrammerLink: a wait the user ended); the settle that
+// follows is bounded as the wait was (after a USB send the user ended, the
+// 640 bytes the programmer may hold, 65 s). The work-sized ones grow with
+// the device (a 64 KB program on USB 6554 s); of the fixed counts the
+// longest is the configuration's, 100 s on USB.
 struct LinkTimings {
   uint32_t promptMs = 500;
   uint32_t comPassMs = 10;
@@ -121,17 +138,29 @@ struct LinkTimings {
   uint32_t usbPassMs = 20;
   uint32_t usbSendMs = 1000;
   uint32_t usbBlockMs = 2000;
-  uint32_t readByteUs = 250;
-  uint32_t programByteUs = 2500;
+  uint32_t readByteUs = 4000;
+  uint32_t programByteUs = 100000;
   uint32_t wireMs = 20;
+  uint32_t pageBytes = 256;  // a handshaken page, a stream's block
+  uint32_t usbChipBytes = 384;
   uint32_t usbHeldBytes = 640;
-  uint32_t eraseMs = 10000;
-  uint32_t eraseByteUs = 200;
+  uint32_t eraseMs = 20000;
+  uint32_t eraseByteUs = 1000;
   uint32_t lockMs = 2000;
   uint32_t quietMs = 200;
   uint32_t quietMaxMs = 1000;
   uint32_t quietLimitMs = 3000;
+
+  // Work on `bytes` at usPerByte (readByteUs or programByteUs), and the
+  // answer's way back (wireMs).
+  uint64_t WorkMs(uint64_t bytes, uint32_t usPerByte) const { return (bytes * usPerByte + 999) / 1000 + wireMs; }
 };
+
+// a + b, at most the longest wait a 32-bit millisecond count holds.
+inline uint32_t SumMs(uint64_t a, uint64_t b) {
+  const uint64_t sum = a + b;
+  return sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(sum);
+}
 
 // The wait count (ReceiveByte's argument) whose passes of passMs last at
 // least ms.

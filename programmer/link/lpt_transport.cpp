@@ -14,8 +14,8 @@ constexpr int kSelect = 13;
 constexpr int kError = 15;
 }  // namespace
 
-bool LptTransport::PinHighWithin(int pin, uint32_t ms) {
-  return PollFor(ms, [&] { return port_->GetPin(pin) ? Poll::Done : Poll::Wait; }) == Poll::Done;
+bool LptTransport::PinHighWithin(int pin, uint32_t ms, uint32_t spinUs) {
+  return PollFor(ms, [&] { return port_->GetPin(pin) ? Poll::Done : Poll::Wait; }, spinUs) == Poll::Done;
 }
 
 void LptTransport::LptInit() {
@@ -28,11 +28,12 @@ void LptTransport::LptInit() {
   port_->SetPin(kAutoFeed, true);
 }
 
-int LptTransport::LptSend(uint8_t byte) {
+int LptTransport::LptSend(uint8_t byte, uint32_t workMs) {
   if (!IsOpen()) return 0;
   const LinkTimings& t = state_.Timings;
   const auto ready = [&] { return port_->GetPin(kError) ? Poll::Done : Poll::Wait; };
-  if (PollInPasses(t.lptSendMs, t.lptPassMs, [this] { return GoOnWaiting(state_); }, ready) != Poll::Done) return 0;
+  const uint32_t boundMs = SumMs(t.lptSendMs, workMs);
+  if (PollInPasses(boundMs, t.lptPassMs, [this] { return GoOnWaiting(state_); }, ready) != Poll::Done) return 0;
   port_->WritePort(Address(kDataOffset), byte);
   port_->SetPin(kStrobe, false);
   port_->SetPin(kStrobe, true);
@@ -50,7 +51,7 @@ uint16_t LptTransport::LptReceive(uint32_t waitCount) {
   if (!IsOpen()) return 0;
   port_->WritePort(Address(kControlOffset), kControlInput);
   for (uint64_t pass = 0; pass <= waitCount; ++pass) {
-    if (PinHighWithin(kSelect, state_.Timings.lptPassMs)) {
+    if (PinHighWithin(kSelect, state_.Timings.lptPassMs, pass == 0 ? kPollSpinUs : 0)) {
       const uint8_t byte = TakeByte();
       port_->WritePort(Address(kControlOffset), kControlOutput);
       return static_cast<uint16_t>(0x100 | byte);

@@ -13,6 +13,7 @@
 
 #include "platform/port_access.h"
 #include "programmer/link/link_state.h"
+#include "programmer/link/poll_wait.h"
 
 namespace zolvek {
 
@@ -32,7 +33,9 @@ public:
   bool IsOpen() const { return port_ && port_->IsOpen(); }
 
   void LptInit();
-  int LptSend(uint8_t byte);
+  // Waits for ready at most lptSendMs, and workMs more where the programmer
+  // may still be at work on what it took (a stream's bytes).
+  int LptSend(uint8_t byte, uint32_t workMs = 0);
   uint16_t LptReceive(uint32_t waitCount);
   // The byte the programmer offers now (0x100 | byte), or 0 without waiting.
   uint16_t LptTakeWaiting();
@@ -62,8 +65,9 @@ public:
 private:
   uint16_t Address(uint16_t offset) const { return static_cast<uint16_t>(state_.LptBase + offset); }
   uint8_t TakeByte();
-  // Whether the pin goes high within ms (polled on the current clock).
-  bool PinHighWithin(int pin, uint32_t ms);
+  // Whether the pin goes high within ms (polled on the current clock,
+  // spinning for the first spinUs).
+  bool PinHighWithin(int pin, uint32_t ms, uint32_t spinUs = kPollSpinUs);
 
   LinkState& state_;
   platform::PortAccess* port_ = nullptr;

@@ -17,16 +17,17 @@ enum class Poll { Wait, Done, Fail };
 // answers a byte within tens of microseconds, so every byte of a stream is
 // seen as it comes), then one probe every kPollSleepUs at most, which keeps a
 // long wait off the processor and still sees a late answer within a tenth of
-// a millisecond.
+// a millisecond. Only a wait's first pass spins: an answer not there by then
+// comes from work that takes far longer than a tenth of a millisecond.
 inline constexpr uint32_t kPollSpinUs = 2000;
 inline constexpr uint32_t kPollSleepUs = 100;
 
 // Calls probe until it gives Done or Fail, or ms have passed; Wait when the
-// time ran out. Both the bound and the switch from spinning to sleeping are
-// time on the current clock, never counts of probes: how fast a probe is
-// changes neither.
+// time ran out. Both the bound and the switch from spinning (for the first
+// spinUs) to sleeping are time on the current clock, never counts of probes:
+// how fast a probe is changes neither.
 template <class Probe>
-Poll PollFor(uint32_t ms, Probe&& probe) {
+Poll PollFor(uint32_t ms, Probe&& probe, uint32_t spinUs = kPollSpinUs) {
   platform::Clock& clock = platform::CurrentClock();
   const uint64_t start = clock.Micros();
   const uint64_t bound = uint64_t{ms} * 1000;
@@ -35,8 +36,8 @@ Poll PollFor(uint32_t ms, Probe&& probe) {
     if (p != Poll::Wait) return p;
     const uint64_t elapsed = clock.Micros() - start;
     if (elapsed >= bound) return Poll::Wait;
-    clock.SleepMicros(elapsed < kPollSpinUs ? 0
-                                            : static_cast<uint32_t>(std::min<uint64_t>(kPollSleepUs, bound - elapsed)));
+    clock.SleepMicros(elapsed < spinUs ? 0
+                                       : static_cast<uint32_t>(std::min<uint64_t>(kPollSleepUs, bound - elapsed)));
   }
 }
 
@@ -48,7 +49,7 @@ Poll PollInPasses(uint32_t totalMs, uint32_t passMs, const std::function<bool()>
   if (passMs == 0 || passMs >= totalMs) return PollFor(totalMs, probe);
   const uint32_t passes = (totalMs + passMs - 1) / passMs;
   for (uint32_t pass = 1;; ++pass) {
-    const Poll p = PollFor(passMs, probe);
+    const Poll p = PollFor(passMs, probe, pass == 1 ? kPollSpinUs : 0);
     if (p != Poll::Wait || pass == passes) return p;
     if (between && !between()) return Poll::Wait;
   }

@@ -39,17 +39,19 @@ private:
 
 uint32_t ProgrammerLink::PassMs() const { return PassMsOf(state_); }
 
-uint32_t ProgrammerLink::SendBoundMs() const {
+uint32_t ProgrammerLink::SendBoundMs(uint32_t workMs) const {
   const LinkTimings& t = state_.Timings;
-  return state_.LinkKind == kLinkUsb ? t.usbSendMs : state_.LinkKind == kLinkLpt ? t.lptSendMs : 0;
+  if (state_.LinkKind == kLinkUsb) return SumMs(t.usbSendMs, workMs);
+  return state_.LinkKind == kLinkLpt ? SumMs(t.lptSendMs, workMs) : 0;
 }
 
-uint32_t ProgrammerLink::BusyBoundMs() const {
-  // On USB the programmer then still works through what its USB chip holds,
-  // at the slowest pace a byte takes.
+uint32_t ProgrammerLink::BusyBoundMs(uint32_t workMs) const {
+  // On USB the programmer then still works through what it may hold: the
+  // transmit queue and its USB chip (usbHeldBytes), at the slowest pace a
+  // byte takes; the send's own work is part of that.
   const LinkTimings& t = state_.Timings;
-  if (state_.LinkKind != kLinkUsb) return SendBoundMs();
-  return SendBoundMs() + static_cast<uint32_t>((uint64_t{t.usbHeldBytes} * t.programByteUs + 999) / 1000);
+  if (state_.LinkKind != kLinkUsb) return SendBoundMs(workMs);
+  return SumMs(SendBoundMs(0), (uint64_t{t.usbHeldBytes} * t.programByteUs + 999) / 1000);
 }
 
 uint32_t ProgrammerLink::WaitMs(uint32_t waitCount) const {
@@ -85,7 +87,7 @@ void ProgrammerLink::Refuse() {
   state_.LinkStatus = kStatusAborted;
 }
 
-int ProgrammerLink::SendByte(uint8_t byte) {
+int ProgrammerLink::SendByte(uint8_t byte, uint32_t workMs) {
   if (owed_.active) {
     Refuse();
     return 0;
@@ -94,13 +96,13 @@ int ProgrammerLink::SendByte(uint8_t byte) {
   state_.WaitEndedByUser = false;
   int sent = 0;
   switch (state_.LinkKind) {
-    case kLinkUsb: sent = usb_.UsbSend(byte); break;
-    case kLinkLpt: sent = lpt_.LptSend(byte); break;
+    case kLinkUsb: sent = usb_.UsbSend(byte, workMs); break;
+    case kLinkLpt: sent = lpt_.LptSend(byte, workMs); break;
     default: sent = com_.ComSend(byte); break;
   }
   if (!sent) {
     if (state_.WaitEndedByUser)
-      Owe(began, BusyBoundMs(), 0, {}, true);
+      Owe(began, BusyBoundMs(workMs), 0, {}, true);
     else
       MarkSpoiled();
   }
@@ -257,36 +259,37 @@ void ProgrammerLink::CloseAll() {
   settling_ = false;
 }
 
-int ProgrammerLink::WriteBlock(const uint8_t* buffer, std::size_t n) {
+int ProgrammerLink::WriteBlock(const uint8_t* buffer, std::size_t n, uint32_t workMs) {
   if (owed_.active) {
     Refuse();
     return 1;
   }
   const uint32_t began = platform::CurrentClock().Tick();
   state_.WaitEndedByUser = false;
-  const int r = IsUsb() ? usb_.UsbWriteBlock(buffer, n) : 1;
+  const int r = IsUsb() ? usb_.UsbWriteBlock(buffer, n, workMs) : 1;
   if (r) {
     if (state_.WaitEndedByUser)
-      Owe(began, BusyBoundMs(), 0, {}, true);
+      Owe(began, BusyBoundMs(workMs), 0, {}, true);
     else
       MarkSpoiled();
   }
   return r;
 }
 
-int ProgrammerLink::ReadBlock(uint8_t* buffer, std::size_t n, const AfterReply& then) {
+int ProgrammerLink::ReadBlock(uint8_t* buffer, std::size_t n, const AfterReply& then, uint32_t workMs) {
   if (owed_.active) {
     Refuse();
     return 1;
   }
   const uint32_t began = platform::CurrentClock().Tick();
   state_.WaitEndedByUser = false;
-  const int r = IsUsb() ? usb_.UsbReadBlock(buffer, n) : 1;
+  const int r = IsUsb() ? usb_.UsbReadBlock(buffer, n, workMs) : 1;
+  const uint32_t boundMs = SumMs(state_.Timings.usbBlockMs, workMs);
   if (r) {
     if (state_.WaitEndedByUser)
-      Owe(began, state_.Timings.usbBlockMs, static_cast<uint32_t>(n), then);
+      Owe(began, boundMs, static_cast<uint32_t>(n), then);
     else
-      Spoil(state_.Timings.usbBlockMs);
+      Spoil(boundMs);
   }
   return r;
 }

@@ -78,8 +78,12 @@ public:
   UsbTransport& Usb() { return usb_; }
   bool IsUsb() const { return state_.LinkKind == kLinkUsb; }
 
-  // 1 sent / 0 not.
-  int SendByte(uint8_t byte);
+  // 1 sent / 0 not. workMs: how long the programmer may still be at work on
+  // what it took before it takes this byte (a stream's data and the
+  // handshake after it); the send waits that much beyond the link's own
+  // bound (LPT: ready withheld; USB: the transmit queue empties only as it
+  // takes bytes). A COM send does not wait.
+  int SendByte(uint8_t byte, uint32_t workMs = 0);
   // 0x100 | byte, or 0 when none came within waitCount + 1 passes (or the
   // user ended the wait: `then` is what the programmer does after the byte).
   uint16_t ReceiveByte(uint32_t waitCount, const AfterReply& then = {});
@@ -88,9 +92,11 @@ public:
   // the framing status (1 COM port not open, 2 no prompt answer, 3 the code
   // not sent).
   int SendCommand(uint8_t code);
-  // USB blocks (0 done / 1 failed); on other links 1 at once.
-  int WriteBlock(const uint8_t* buffer, std::size_t n);
-  int ReadBlock(uint8_t* buffer, std::size_t n, const AfterReply& then = {});
+  // USB blocks (0 done / 1 failed); on other links 1 at once. workMs: as for
+  // SendByte; for a block read, the time the programmer may take to produce
+  // it from the chip (a read stream).
+  int WriteBlock(const uint8_t* buffer, std::size_t n, uint32_t workMs = 0);
+  int ReadBlock(uint8_t* buffer, std::size_t n, const AfterReply& then = {}, uint32_t workMs = 0);
 
   // --- Waits the user ended ---
   // The programmer still owes what such a wait was for, or the settle's
@@ -146,10 +152,11 @@ private:
   int Settle(bool wait);
   // One byte within ms (0: only one already there); 0 when none.
   uint16_t TakeWithin(uint32_t ms, bool wait);
-  // A send's wait on the current link; how long a programmer may still be at
-  // work on what it holds after a send the user ended; the pass time.
-  uint32_t SendBoundMs() const;
-  uint32_t BusyBoundMs() const;
+  // A send's wait on the current link (with its workMs); how long a
+  // programmer may still be at work on what it holds after a send the user
+  // ended; the pass time.
+  uint32_t SendBoundMs(uint32_t workMs) const;
+  uint32_t BusyBoundMs(uint32_t workMs) const;
   uint32_t PassMs() const;
 
   LinkState& state_;

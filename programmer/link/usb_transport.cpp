@@ -15,20 +15,23 @@ bool UsbTransport::WaitTxEmpty(uint32_t ms) {
          }) == Poll::Done;
 }
 
-Poll UsbTransport::WaitQueued(uint32_t ms, FtCount& rx) {
-  return PollFor(ms, [&] {
-    if (api_->FT_GetQueueStatus(state_.UsbHandle, rx.get()) != FT_OK) return Poll::Fail;
-    return rx.value() > 0 ? Poll::Done : Poll::Wait;
-  });
+Poll UsbTransport::WaitQueued(uint32_t ms, FtCount& rx, uint32_t spinUs) {
+  return PollFor(
+      ms,
+      [&] {
+        if (api_->FT_GetQueueStatus(state_.UsbHandle, rx.get()) != FT_OK) return Poll::Fail;
+        return rx.value() > 0 ? Poll::Done : Poll::Wait;
+      },
+      spinUs);
 }
 
-int UsbTransport::UsbSend(uint8_t byte) { return UsbWriteBlock(&byte, 1) == 0 ? 1 : 0; }
+int UsbTransport::UsbSend(uint8_t byte, uint32_t workMs) { return UsbWriteBlock(&byte, 1, workMs) == 0 ? 1 : 0; }
 
 uint16_t UsbTransport::UsbReceive(uint32_t waitCount) {
   if (!IsOpen()) return 0;
   for (uint64_t pass = 0; pass <= waitCount; ++pass) {
     FtCount rx;
-    const Poll queued = WaitQueued(state_.Timings.usbPassMs, rx);
+    const Poll queued = WaitQueued(state_.Timings.usbPassMs, rx, pass == 0 ? kPollSpinUs : 0);
     if (queued == Poll::Fail) return 0;
     if (queued == Poll::Done) {
       uint8_t byte = 0;
@@ -57,21 +60,22 @@ bool UsbTransport::UsbSending() {
   return api_->FT_GetStatus(state_.UsbHandle, rx.get(), tx.get(), events.get()) == FT_OK && tx.value() > 0;
 }
 
-int UsbTransport::UsbWriteBlock(const uint8_t* buffer, std::size_t n) {
+int UsbTransport::UsbWriteBlock(const uint8_t* buffer, std::size_t n, uint32_t workMs) {
   if (!IsOpen()) return 1;
   if (n == 0) return 0;
-  if (!WaitTxEmpty(state_.Timings.usbSendMs)) return 1;
+  if (!WaitTxEmpty(SumMs(state_.Timings.usbSendMs, workMs))) return 1;
   FtCount written;
   const FT_STATUS s =
       api_->FT_Write(state_.UsbHandle, const_cast<uint8_t*>(buffer), static_cast<FT_DWORD>(n), written.get());
   return s == FT_OK && written.value() == n ? 0 : 1;
 }
 
-int UsbTransport::UsbReadBlock(uint8_t* buffer, std::size_t n) {
+int UsbTransport::UsbReadBlock(uint8_t* buffer, std::size_t n, uint32_t workMs) {
   if (!IsOpen()) return 1;
   if (n == 0) return 0;
   const LinkTimings& t = state_.Timings;
-  const Poll queued = PollInPasses(t.usbBlockMs, t.usbPassMs, [this] { return GoOnWaiting(state_); }, [&] {
+  const uint32_t boundMs = SumMs(t.usbBlockMs, workMs);
+  const Poll queued = PollInPasses(boundMs, t.usbPassMs, [this] { return GoOnWaiting(state_); }, [&] {
     FtCount rx, tx, events;
     if (api_->FT_GetStatus(state_.UsbHandle, rx.get(), tx.get(), events.get()) != FT_OK) return Poll::Fail;
     return rx.value() >= n ? Poll::Done : Poll::Wait;

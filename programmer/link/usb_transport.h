@@ -27,16 +27,21 @@ public:
   const D2xxApi* Api() const { return api_; }
   bool IsOpen() const { return api_ && state_.UsbOpen; }
 
-  int UsbSend(uint8_t byte);
+  // The sends wait at most usbSendMs for the transmit queue to empty, and
+  // workMs more where the programmer may still be at work on what it took
+  // (a stream's blocks): the queue empties only as it takes bytes.
+  int UsbSend(uint8_t byte, uint32_t workMs = 0);
   uint16_t UsbReceive(uint32_t waitCount);
   // The byte the receive queue holds now (0x100 | byte), or 0 without waiting.
   uint16_t UsbTakeWaiting();
   // Whether the transmit queue still holds bytes (false also when the
   // library fails).
   bool UsbSending();
-  // 0 done / 1 failed (time-out, library failure, short transfer).
-  int UsbWriteBlock(const uint8_t* buffer, std::size_t n);
-  int UsbReadBlock(uint8_t* buffer, std::size_t n);
+  // 0 done / 1 failed (time-out, library failure, short transfer). A block
+  // read waits at most usbBlockMs, and workMs more where the programmer
+  // works on the chip to produce it (a read stream).
+  int UsbWriteBlock(const uint8_t* buffer, std::size_t n, uint32_t workMs = 0);
+  int UsbReadBlock(uint8_t* buffer, std::size_t n, uint32_t workMs = 0);
   int UsbCommand(uint8_t code);
   // Resets the device, purges both directions and sets its time-outs; false
   // when any call failed.
@@ -52,7 +57,7 @@ private:
   bool WaitTxEmpty(uint32_t ms);
   // Polls the receive queue: Done with rx its count once a byte is there,
   // Fail when the library fails, Wait when ms passed first.
-  Poll WaitQueued(uint32_t ms, FtCount& rx);
+  Poll WaitQueued(uint32_t ms, FtCount& rx, uint32_t spinUs = kPollSpinUs);
 
   LinkState& state_;
   const D2xxApi* api_ = nullptr;

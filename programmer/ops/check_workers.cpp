@@ -82,12 +82,14 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
   }
   StartAddressProgress(e, dialog);
   const uint32_t mark = ExchangeMask(kind);
-  StreamOut out(e, kind);
-  bool failed = false, aborted = false;
+  const uint32_t workMs = StreamWorkMs(e, kind, st.Timings.readByteUs);
+  StreamOut out(e, kind, workMs);
+  bool failed = false, aborted = false, untaken = false;
   uint64_t sinceExchange = 0;
+  uint32_t blockWait = check_wait::kStreamBlock;
   for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
     if (!out.Put(static_cast<uint32_t>(a), e.PcByte(static_cast<uint32_t>(a - ops.DeviceStart)))) {
-      failed = true;
+      failed = untaken = true;
       break;
     }
     ++sinceExchange;
@@ -97,13 +99,17 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
       e.ShowProgress(dialog);
     }
     if ((a & mark) == mark) {
+      // The block's status follows its check (on COM the PC writes the whole
+      // block ahead of it).
+      blockWait =
+          StreamExchangeWait(e, kind, false, check_wait::kStreamBlock, sinceExchange, st.Timings.readByteUs);
       sinceExchange = 0;
-      if (AbortOrGoOn(e)) {
+      if (AbortOrGoOn(e, workMs)) {
         failed = aborted = true;
         break;
       }
-      const uint16_t block =
-          e.Link().ReceiveByte(check_wait::kStreamBlock, AfterStreamReply(e, static_cast<uint32_t>(a), false, check_wait::kFinal));
+      const uint16_t block = e.Link().ReceiveByte(
+          blockWait, AfterStreamReply(e, static_cast<uint32_t>(a), false, check_wait::kFinal));
       if (block == 0 && kind == StreamLink::Com) {
         e.Link().SendByte(1);
         e.Link().MarkSpoiled();
@@ -117,11 +123,13 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
     ++st.ProgressCount;
   }
   FinishRule finish = kVerifyFinish;
-  finish.wait = StreamFinalWait(e, finish.wait, sinceExchange, st.Timings.readByteUs);
+  // After a byte not taken in the time a page's check can take, the status
+  // gets its count (as in the program stream).
+  if (!untaken) finish.wait = StreamFinalWait(e, kind, false, finish.wait, sinceExchange, st.Timings.readByteUs);
   // After the abort byte the status follows the check of the block sent
   // before it, as the block's status would have: on COM the PC writes a
   // block ahead of the programmer's checking.
-  if (aborted) finish.wait = std::max(finish.wait, check_wait::kStreamBlock);
+  if (aborted) finish.wait = std::max(finish.wait, blockWait);
   return FinishWorker(e, dc, finish, failed, aborted);
 }
 

@@ -1,5 +1,6 @@
 #include "programmer/ops/device_operations.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "programmer/link/connection.h"
@@ -252,10 +253,20 @@ int VerifyClockMode(OperationEngine& e) {
   return mode;
 }
 
+uint32_t EncrWait(OperationEngine& e) {
+  const DeviceTypeRecord* device = e.Ops().CurrentDevice();
+  const LinkTimings& t = e.State().Timings;
+  const uint32_t tableBytes = device ? device->securityTableSize : 0;
+  uint32_t wait = e.Link().WaitCovering(t.WorkMs(tableBytes, t.programByteUs), device_wait::kEncr);
+  // 'E' to an erasable device without a table erases it.
+  if (device && device->eraseKind != 0 && tableBytes == 0) wait = std::max(wait, EraseWait(e));
+  return wait;
+}
+
 int ProgramEncrOp(OperationEngine& e) {
   const DeviceTypeRecord* device = e.Ops().CurrentDevice();
   const bool table = device && device->securityTableSize != 0 && device->eraseKind != 0;
-  return Exchange(e, table ? OP_PROGRAM_ENCR : OP_ERASE, false, false, 0, device_wait::kEncr);
+  return Exchange(e, table ? OP_PROGRAM_ENCR : OP_ERASE, false, false, 0, EncrWait(e));
 }
 
 int ProgramDeviceEncr(OperationEngine& e) {

@@ -58,6 +58,10 @@ uint32_t EraseWait(OperationEngine& e);
 // The reply wait of one cell programmed or read back (a numbered lock bit,
 // the clock mode): lockMs.
 uint32_t CellWait(OperationEngine& e);
+// The status wait of the encryption table or data EEPROM programmed: its
+// bytes at programByteUs, at least its count (4095); where the code goes as
+// the erase of an erasable device without a table, the erase's.
+uint32_t EncrWait(OperationEngine& e);
 
 // Erase.
 int EraseDeviceOp(OperationEngine& e);

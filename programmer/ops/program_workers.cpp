@@ -25,7 +25,7 @@ int ProgramFromBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* 
   if (!e.Admissible()) return 1;
   if (e.Open(OP_PROGRAM, true) != 0) return 1;
   const uint32_t pages = StartPages(e, dc);
-  bool failed = false, aborted = false;
+  bool failed = false, aborted = false, silent = false;
   uint32_t acknowledged = 0;
   // The status follows the rest of the zone, programmed unpaced (on USB the
   // whole of a small device).
@@ -40,14 +40,20 @@ int ProgramFromBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* 
     e.DrawCounter(dc, st.ErrorAddress);
     e.ShowProgress(dialog);
     const uint32_t wait = WorkWait(e, program_wait::kPage, PageWorkBytes(e, i, pages), st.Timings.programByteUs);
-    if (link.ReceiveByte(wait, AfterPage(e, i, pages, program_wait::kPage, finalWait)) != kByte0) {
+    const uint16_t reply = link.ReceiveByte(wait, AfterPage(e, i, pages, program_wait::kPage, finalWait));
+    if (reply != kByte0) {
       failed = true;
+      silent = reply == 0 && !link.Owes();
       break;
     }
     ++acknowledged;
     ++st.ProgressCount;
   }
-  const uint16_t r = link.ReceiveByte(finalWait);
+  // After a page that did not answer in the time its work can take, no work
+  // is left that a status would follow: a programmer merely late answers the
+  // page first. The status gets a final status's count, so that one that
+  // stopped answering is reported as soon as the page's bound allows.
+  const uint16_t r = link.ReceiveByte(silent ? program_wait::kFinal : finalWait);
   if (aborted) {
     link.MarkSpoiled();
     return 1;
@@ -83,7 +89,7 @@ int ProgramFromBufferPasses(OperationEngine& e, ProgressTarget* dialog, CounterF
   const uint8_t code = ops.ByteSelect == 2 ? OP_PROGRAM_EVEN : ops.ByteSelect == 4 ? OP_PROGRAM_ODD : OP_PROGRAM;
   if (!e.Admissible()) return 1;
   if (e.Open(code, true) != 0) return 1;
-  bool failed = false, aborted = false;
+  bool failed = false, aborted = false, silent = false;
   for (int pass = 1;; ++pass) {
     // The replies whose value is not looked at must still come: a byte that
     // comes late would be taken for the next one (a pass status of 0).
@@ -110,14 +116,24 @@ int ProgramFromBufferPasses(OperationEngine& e, ProgressTarget* dialog, CounterF
       e.ShowProgress(dialog);
       const AfterReply then =
           i + 1 < pages ? AfterReply::Answered(2, link.WaitMs(program_wait::kFinal)) : AfterReply{};
-      if (link.ReceiveByte(program_wait::kPassPage, then) != kByte0) failed = true;
+      const uint32_t wait =
+          WorkWait(e, program_wait::kPassPage, PageWorkBytes(e, i, pages, true), st.Timings.programByteUs);
+      const uint16_t reply = link.ReceiveByte(wait, then);
+      if (reply != kByte0) failed = true;
+      if (reply == 0 && !link.Owes()) silent = true;
       // A failure ends this and every later page loop after its first page.
       if (failed) break;
       ++st.ProgressCount;
     }
     if (aborted) break;
     link.SendByte(0);
-    const uint16_t reply = link.ReceiveByte(program_wait::kPassStatus);
+    // The pass status follows the zone past the last page, programmed
+    // unpaced; after a page that did not answer only a status's count (as in
+    // ProgramFromBuffer).
+    const uint32_t statusWait =
+        silent ? program_wait::kFinal
+               : WorkWait(e, program_wait::kPassStatus, PageWorkBytes(e, pages, pages, true), st.Timings.programByteUs);
+    const uint16_t reply = link.ReceiveByte(statusWait);
     if (!(reply & 0x100)) failed = true;  // ends the passes as a status 0 does, failed
     const uint8_t status = static_cast<uint8_t>(reply);
     if (status == 0 || status == 2) {
@@ -143,8 +159,15 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
   if (e.Open(OP_PROGRAM, true) != 0) return 1;
   const uint32_t pages = e.SmallPageCount();
 
-  auto failureExit = [&]() {
-    link.ReceiveByte(program_wait::kPage);
+  const LinkTimings& t = st.Timings;
+  // Page i's work (i == pages: the zone past the last page) at usPerByte.
+  auto pageWait = [&](uint32_t i, uint32_t usPerByte) {
+    return WorkWait(e, program_wait::kPassPage, PageWorkBytes(e, i, pages, true), usPerByte);
+  };
+  // silent: a page did not answer in the time its work can take; nothing
+  // then follows that the byte would wait for (as in ProgramFromBuffer).
+  auto failureExit = [&](bool silent = false) {
+    link.ReceiveByte(silent ? program_wait::kFinal : program_wait::kPage);
     const char* maker = ManufacturerName(ops.SelectedMfr);
     if (maker && std::strcmp(maker, "HYNIX") == 0 && ops.SelectedType[ops.SelectedMfr] == 23) {
       // A read that fails after ESC must not hide the abort from the dialog.
@@ -163,7 +186,7 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
       if (AbortOrGoOn(e)) return false;
       st.ErrorAddress = (j & 0xFF) << 8;
       e.DrawCounter(dc, st.ErrorAddress, "  ");
-      if (link.ReceiveByte(program_wait::kPassPage) != kByte0) {
+      if (link.ReceiveByte(pageWait(j, t.readByteUs)) != kByte0) {
         ok = false;
         if (!goOn) return false;
       }
@@ -182,9 +205,9 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
       e.ShowProgress(dialog);
       const AfterReply then =
           i + 1 < pages ? AfterReply::Answered(1, link.WaitMs(program_wait::kPage)) : AfterReply{};
-      if (!(link.ReceiveByte(program_wait::kPassPage, then) & 0x100)) return failureExit();
+      if (!(link.ReceiveByte(pageWait(i, t.programByteUs), then) & 0x100)) return failureExit(!link.Owes());
     }
-    const uint16_t passReply = link.ReceiveByte(program_wait::kPassPage);
+    const uint16_t passReply = link.ReceiveByte(pageWait(pages, t.programByteUs));
     link.SendByte('U');
     if (passReply != 0x1AA) {
       link.MarkSpoiled();
@@ -194,7 +217,7 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
     if (!checked && cycle == 4) return failureExit();
   }
   const bool closingOk = checkPass(true);
-  const uint16_t passReply = link.ReceiveByte(program_wait::kPassPage);
+  const uint16_t passReply = link.ReceiveByte(pageWait(pages, t.readByteUs));
   link.SendByte('U');
   if (passReply != 0x1AA || !closingOk) {
     if (passReply != 0x1AA || st.LinkStatus == kStatusAborted) link.MarkSpoiled();
@@ -218,13 +241,18 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
   e.DrawCounter(dc, ops.DeviceStart);
   StartAddressProgress(e, dialog);
   const uint32_t mark = ExchangeMask(kind);
-  StreamOut out(e, kind);
-  bool failed = false, aborted = false;
+  const LinkTimings& t = st.Timings;
+  const uint32_t workMs = StreamWorkMs(e, kind, t.programByteUs);
+  // On COM every byte is acknowledged once it is programmed.
+  const bool acknowledged = kind == StreamLink::Com;
+  const uint32_t byteWait = WorkWait(e, program_wait::kStreamByte, 1, t.programByteUs);
+  StreamOut out(e, kind, workMs);
+  bool failed = false, aborted = false, untaken = false;
   uint64_t sinceExchange = 0;
   for (uint64_t a64 = ops.DeviceStart; a64 <= ops.DeviceEnd; ++a64) {
     const uint32_t a = static_cast<uint32_t>(a64);
     if (!out.Put(a, e.PcByte(a - ops.DeviceStart))) {
-      failed = true;
+      failed = untaken = true;
       break;
     }
     ++sinceExchange;
@@ -236,16 +264,17 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
     // After a byte's acknowledgement the programmer takes the handshake
     // where one is due, else the next byte.
     if (kind == StreamLink::Com &&
-        link.ReceiveByte(program_wait::kStreamByte,
+        link.ReceiveByte(byteWait,
                          (a & mark) == mark ? AfterReply::Answered(1, link.WaitMs(program_wait::kFinal))
                                             : AfterStreamReply(e, a, false, program_wait::kFinal)) != kByte0)
       failed = true;
     if ((a & mark) == mark) {
+      const uint32_t wait =
+          StreamExchangeWait(e, kind, acknowledged, program_wait::kStreamByte, sinceExchange, t.programByteUs);
       sinceExchange = 0;
-      if (AbortOrGoOn(e))
+      if (AbortOrGoOn(e, workMs))
         failed = aborted = true;
-      else if (link.ReceiveByte(program_wait::kStreamByte, AfterStreamReply(e, a, false, program_wait::kFinal)) !=
-               kByte0)
+      else if (link.ReceiveByte(wait, AfterStreamReply(e, a, false, program_wait::kFinal)) != kByte0)
         failed = true;
     }
     if (failed) break;
@@ -254,7 +283,9 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
   st.ProgressCount = st.ProgressTotal;
   e.ShowProgress(dialog);
   FinishRule finish = kProgramFinish;
-  finish.wait = StreamFinalWait(e, finish.wait, sinceExchange, st.Timings.programByteUs);
+  // A programmer that did not take a byte in the time a page's work can take
+  // works on nothing a status would follow: the status gets its count.
+  if (!untaken) finish.wait = StreamFinalWait(e, kind, acknowledged, finish.wait, sinceExchange, t.programByteUs);
   return FinishWorker(e, dc, finish, failed, aborted);
 }
 

@@ -35,9 +35,18 @@ namespace zolvek {
 // small device. A final status that does not come ends in LinkStatus
 // kStatusNoPack ("Time out !"), the link marked for a drain. The status of
 // one named block is awaited as the programming of the whole device (the
-// most a block can be), at least a page's wait.
-// On USB the final status of a stream waits for the bytes the programmer
-// may still hold (StreamFinalWait).
+// most a block can be), at least a page's wait. The pages of the pass and
+// cycle workers (256 bytes on every link), their pass replies and pass
+// statuses (the zone past the last page) are awaited for their work too.
+// After a page that did not answer within that, nothing is left that a
+// status would follow: the status (the pass status, the failure exit's
+// byte) gets only kFinal, so a programmer that stopped answering is
+// reported within a page's bound and that count.
+// A stream's bytes and handshakes may wait for a page's work before the
+// programmer takes them (StreamWorkMs); its exchange replies and final
+// status wait for the bytes the programmer may still hold (StreamExchangeWait,
+// StreamFinalWait), the final status only its count after a byte that was
+// never taken.
 // Reply waits of the programming workers.
 namespace program_wait {
 inline constexpr uint32_t kPage = 555;

@@ -4,13 +4,13 @@
 
 namespace zolvek {
 
-bool AbortOrGoOn(OperationEngine& e) {
+bool AbortOrGoOn(OperationEngine& e, uint32_t workMs) {
   if (e.EscDown()) {
-    e.Link().SendByte(1);
+    e.Link().SendByte(1, workMs);
     e.State().LinkStatus = kStatusAborted;
     return true;
   }
-  e.Link().SendByte(0);
+  e.Link().SendByte(0, workMs);
   return false;
 }
 
@@ -31,10 +31,10 @@ uint32_t StartPages(OperationEngine& e, CounterField* dc) {
 }
 
 bool StreamOut::Put(uint32_t address, uint8_t byte) {
-  if (kind_ != StreamLink::Usb) return e_.Link().SendByte(byte) == 1;
+  if (kind_ != StreamLink::Usb) return e_.Link().SendByte(byte, workMs_) == 1;
   block_[held_++] = byte;
   if ((address & 0xFF) != 0xFF && address != e_.Ops().DeviceEnd) return true;
-  const int r = e_.Link().WriteBlock(block_.data(), held_);
+  const int r = e_.Link().WriteBlock(block_.data(), held_, workMs_);
   held_ = 0;
   return r == 0;
 }
@@ -57,7 +57,7 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
     const uint64_t bytes = stop - next + 1;
     AfterReply then = AfterReply::ThenStatus(finalMs);
     then.moreBytes = static_cast<uint32_t>(bytes);
-    then.moreMs = static_cast<uint32_t>((bytes * st.Timings.readByteUs + 999) / 1000 + st.Timings.wireMs);
+    then.moreMs = SumMs(st.Timings.WorkMs(bytes, st.Timings.readByteUs), 0);
     then.aborts = (stop & 0xFFFF) == 0xFFFF ? 1 : 0;
     return then;
   };
@@ -110,7 +110,8 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
         const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(0x100 - (a & 0xFF), left));
         const uint64_t last = a + n - 1;
         const AfterReply then = (last & 0xFFFF) == 0xFFFF ? AfterReply::Answered(1, finalMs) : usbFrom(last + 1);
-        if (link.ReadBlock(block.data(), n, then) != 0) {
+        const uint32_t readMs = static_cast<uint32_t>((uint64_t{n} * st.Timings.readByteUs + 999) / 1000);
+        if (link.ReadBlock(block.data(), n, then, readMs) != 0) {
           end.failed = true;
           break;
         }
@@ -145,8 +146,8 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
   return end;
 }
 
-uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages) {
-  const uint32_t shift = e.LinkKind() == kLinkUsb ? 16 : 8;
+uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages, bool smallPages) {
+  const uint32_t shift = e.LinkKind() == kLinkUsb && !smallPages ? 16 : 8;
   const uint64_t start = e.Ops().DeviceStart, end = e.Ops().DeviceEnd;
   const uint64_t first = i == 0 ? start : ((start >> shift) + i) << shift;
   const uint64_t last = i < pages ? std::min<uint64_t>(end, (((start >> shift) + i + 1) << shift) - 1) : end;
@@ -172,12 +173,34 @@ uint64_t DeviceBytes(OperationEngine& e) {
 }
 
 uint32_t WorkWait(OperationEngine& e, uint32_t wait, uint64_t bytes, uint32_t usPerByte) {
-  return e.Link().WaitCovering((bytes * usPerByte + 999) / 1000 + e.State().Timings.wireMs, wait);
+  return e.Link().WaitCovering(e.State().Timings.WorkMs(bytes, usPerByte), wait);
 }
 
-uint32_t StreamFinalWait(OperationEngine& e, uint32_t wait, uint64_t sinceExchange, uint32_t usPerByte) {
-  if (e.LinkKind() != kLinkUsb) return wait;
-  return WorkWait(e, wait, std::min<uint64_t>(sinceExchange, e.State().Timings.usbHeldBytes), usPerByte);
+uint32_t StreamWorkMs(OperationEngine& e, StreamLink kind, uint32_t usPerByte) {
+  if (kind == StreamLink::Com) return 0;
+  const LinkTimings& t = e.State().Timings;
+  return SumMs((uint64_t{t.pageBytes} * usPerByte + 999) / 1000, 0);
+}
+
+uint64_t BytesAhead(OperationEngine& e, StreamLink kind, bool acknowledged, uint64_t sinceExchange,
+                    bool queueEmptied) {
+  const LinkTimings& t = e.State().Timings;
+  switch (kind) {
+    case StreamLink::Com: return acknowledged ? 0 : sinceExchange;
+    case StreamLink::Lpt: return std::min<uint64_t>(sinceExchange, 1);
+    case StreamLink::Usb: break;
+  }
+  return std::min<uint64_t>(sinceExchange, queueEmptied ? t.usbChipBytes : t.usbHeldBytes);
+}
+
+uint32_t StreamExchangeWait(OperationEngine& e, StreamLink kind, bool acknowledged, uint32_t wait,
+                            uint64_t sinceExchange, uint32_t usPerByte) {
+  return WorkWait(e, wait, BytesAhead(e, kind, acknowledged, sinceExchange, true), usPerByte);
+}
+
+uint32_t StreamFinalWait(OperationEngine& e, StreamLink kind, bool acknowledged, uint32_t wait,
+                         uint64_t sinceExchange, uint32_t usPerByte) {
+  return WorkWait(e, wait, BytesAhead(e, kind, acknowledged, sinceExchange, false), usPerByte);
 }
 
 int BlockExchange(OperationEngine& e, uint8_t code, uint8_t block, uint32_t wait) {

@@ -24,8 +24,10 @@ enum class StreamLink { Com, Lpt, Usb };
 inline uint32_t ExchangeMask(StreamLink kind) { return kind == StreamLink::Usb ? 0xFFFF : 0xFF; }
 
 // An abort point: with ESC down sends the abort byte 1 and sets LinkStatus
-// kStatusAborted (true); otherwise sends 0 to go on (false).
-bool AbortOrGoOn(OperationEngine& e);
+// kStatusAborted (true); otherwise sends 0 to go on (false). workMs: how long
+// the programmer may still work on what it took before it takes the byte
+// (ProgrammerLink::SendByte).
+bool AbortOrGoOn(OperationEngine& e, uint32_t workMs = 0);
 
 // ProgressTotal := the Target Zone's size, ProgressCount := 0, shown.
 void StartAddressProgress(OperationEngine& e, ProgressTarget* dialog);
@@ -37,9 +39,11 @@ uint32_t StartPages(OperationEngine& e, CounterField* dc);
 // The bytes a worker streams to the programmer: one at a time on COM and
 // LPT; on USB gathered and written as a block at every 256-address boundary
 // and at DeviceEnd.
+// A byte (a USB block) may wait workMs for the programmer to take it: it
+// works on the bytes before it at the chip's pace (StreamWorkMs).
 class StreamOut {
 public:
-  StreamOut(OperationEngine& e, StreamLink kind) : e_(e), kind_(kind) {}
+  StreamOut(OperationEngine& e, StreamLink kind, uint32_t workMs) : e_(e), kind_(kind), workMs_(workMs) {}
   // False when a byte (a USB block) could not be sent: the stream ends
   // there, since a link that refuses one byte refuses the next after the
   // same wait.
@@ -48,6 +52,7 @@ public:
 private:
   OperationEngine& e_;
   StreamLink kind_;
+  uint32_t workMs_;
   std::array<uint8_t, 256> block_{};
   std::size_t held_ = 0;
 };
@@ -70,15 +75,17 @@ struct StreamInEnd {
 // is never taken for a byte); a request that cannot be sent ends the stream
 // failed, and after a missing byte the page's later replies get one pass
 // each. USB reads blocks up to each 256-address boundary and
-// exchanges after every 64 KB. `wait` is the reply wait.
+// exchanges after every 64 KB; a block may take its bytes' reading.
+// `wait` is the reply wait.
 StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, StreamLink kind, uint32_t wait,
                      const std::function<void(uint32_t address, uint8_t byte)>& take);
 
 // Bytes of the Target Zone that the programmer works through unpaced before
 // the reply to page i of a programmer-buffer worker (i < pages), or before
 // its final status (i == pages): up to 64 KB a page on USB, 256 bytes
-// otherwise, and the whole zone when there are no pages.
-uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages);
+// otherwise (and on every link with smallPages, the pass workers'), and the
+// whole zone when there are no pages.
+uint64_t PageWorkBytes(OperationEngine& e, uint32_t i, uint32_t pages, bool smallPages = false);
 
 // What the programmer does after its reply to page i of `pages` (for the
 // settle after a wait the user ended): before the last page it waits for the
@@ -104,11 +111,30 @@ uint64_t DeviceBytes(OperationEngine& e);
 // answer's way back take longer on the link in use.
 uint32_t WorkWait(OperationEngine& e, uint32_t wait, uint64_t bytes, uint32_t usPerByte);
 
-// The final status of a stream to the programmer, `sinceExchange` bytes
-// after its last exchange: on USB it follows the work on what the
-// programmer may still hold of them (LinkTimings' usbHeldBytes); on COM and
-// LPT the worker's own wait covers it.
-uint32_t StreamFinalWait(OperationEngine& e, uint32_t wait, uint64_t sinceExchange, uint32_t usPerByte);
+// How long the programmer may work on a stream's bytes before it takes the
+// next one, or the handshake after them: a page of them (pageBytes) at
+// usPerByte, for a programmer that takes a page before it works on it; on
+// COM nothing (a send does not wait).
+uint32_t StreamWorkMs(OperationEngine& e, StreamLink kind, uint32_t usPerByte);
+
+// Bytes of a stream to the programmer that it may not have worked through
+// yet when the PC starts to wait for a reply, `sinceExchange` bytes after
+// the last exchange: none where it acknowledges every byte (`acknowledged`,
+// a COM program); all of them where the PC writes ahead (a COM verify); the
+// last one on LPT, whose ready line lets one byte at a time through; on USB
+// what its USB chip holds (usbChipBytes) once the transmit queue has
+// emptied, as a send waits for it to (`queueEmptied`), else also the last
+// block written (usbHeldBytes).
+uint64_t BytesAhead(OperationEngine& e, StreamLink kind, bool acknowledged, uint64_t sinceExchange,
+                    bool queueEmptied);
+
+// The reply to a stream's exchange, and its final status, `sinceExchange`
+// bytes after the last exchange: the worker's own wait, or the work on the
+// bytes ahead (BytesAhead) at usPerByte when that takes longer.
+uint32_t StreamExchangeWait(OperationEngine& e, StreamLink kind, bool acknowledged, uint32_t wait,
+                            uint64_t sinceExchange, uint32_t usPerByte);
+uint32_t StreamFinalWait(OperationEngine& e, StreamLink kind, bool acknowledged, uint32_t wait,
+                         uint64_t sinceExchange, uint32_t usPerByte);
 
 // One block named to the programmer: the operate command and the code (with
 // the offset), the parameter pause, the block byte, and the status awaited

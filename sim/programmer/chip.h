@@ -60,7 +60,9 @@ struct ChipParams {
   std::optional<uint32_t> weakAtLowSupply;
   uint8_t lowSupplyBelow = 0x80;
 
-  // Times the device takes (microseconds).
+  // Times the device takes (microseconds): a code or table byte programmed,
+  // a byte read or checked; an erase, a lock bit, a fuse or the
+  // configuration bytes (milliseconds).
   uint32_t byteProgramUs = 100;
   uint32_t byteReadUs = 4;
   uint32_t chipEraseMs = 200;

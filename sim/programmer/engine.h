@@ -139,6 +139,11 @@ struct EngineConfig {
   bool sramWriteProtect = false;
   bool pace = false;
   uint32_t abandonMs = 1000;
+  // On LPT and USB the program and verify streams take their bytes a page
+  // at a time (to the next 256-address boundary) before working on them, so
+  // that the host's next byte waits for a page's work (LPT: ready withheld;
+  // USB: the queues fill); by default each byte is worked as it comes.
+  bool streamByPages = false;
 };
 
 class Engine {

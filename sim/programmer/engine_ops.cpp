@@ -1,6 +1,7 @@
 // The operations behind the operate command 'P': the chip model driven page
 // by page, by stream or by block, as the host paces them.
 #include <algorithm>
+#include <deque>
 
 #include "sim/programmer/engine.h"
 #include "sim/programmer/hex_text.h"
@@ -77,9 +78,10 @@ Task<void> Engine::Operate() {
   // The table's place in space 1: a table of up to 256 bytes at 0xFF00, a longer one at 0.
   std::vector<uint8_t>& table = chip_.Table();
   const uint32_t tableBase = table.size() <= 256 ? 0xFF00 : 0;
+  // A table byte programs as a code byte does.
   auto programTable = [&] {
     for (size_t i = 0; i < table.size(); ++i) table[i] = space1_[(tableBase + i) & 0xFFFF];
-    Spend(Micros{p.fuseProgramMs} * 1000);
+    Spend(Micros{p.byteProgramUs} * table.size());
   };
 
   switch (base) {
@@ -469,8 +471,19 @@ Task<void> Engine::ProgramStream(Link link) {
   Note("program stream " + Hex6(start) + "-" + Hex6(end));
   std::optional<uint32_t> failAt;
   uint8_t status = kStatusOk;
+  const bool byPages = config_.streamByPages && link != Link::Com;
+  std::deque<uint8_t> page;
   for (uint32_t a = start; a <= end; ++a) {
-    const uint8_t b = co_await In();
+    if (byPages && page.empty()) {
+      for (uint32_t x = a; x <= std::min(end, a | 0xFF); ++x) page.push_back(co_await In());
+    }
+    uint8_t b = 0;
+    if (byPages) {
+      b = page.front();
+      page.pop_front();
+    } else {
+      b = co_await In();
+    }
     bool failedNow = false;
     if (!failAt) {
       Spend(chip_.Params().byteProgramUs);
@@ -525,8 +538,19 @@ Task<void> Engine::VerifyStream(Link link, bool comMarker) {
   if (comMarker) Send(0);
   std::optional<uint32_t> failAt;
   uint8_t status = kStatusOk;
+  const bool byPages = config_.streamByPages && link != Link::Com;
+  std::deque<uint8_t> page;
   for (uint32_t a = start; a <= end; ++a) {
-    const uint8_t b = co_await In();
+    if (byPages && page.empty()) {
+      for (uint32_t x = a; x <= std::min(end, a | 0xFF); ++x) page.push_back(co_await In());
+    }
+    uint8_t b = 0;
+    if (byPages) {
+      b = page.front();
+      page.pop_front();
+    } else {
+      b = co_await In();
+    }
     Spend(chip_.Params().byteReadUs);
     if (!failAt) {
       if (chip_.ReadLocked()) {

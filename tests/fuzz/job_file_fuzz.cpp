@@ -45,6 +45,7 @@
 #include "programmer/ui/core/files/buffer_file_formats.h"
 #include "sim/programmer/programmer.h"
 #include "tests/fuzz/plain_job_file.h"
+#include "tests/programmer/link/sim_serial_line.h"
 
 namespace {
 
@@ -202,36 +203,6 @@ Named Classify(const std::string& name, const Made*& made) {
 
 // ------------------------------------------------ the rig
 
-class SimLine final : public SerialLine {
-public:
-  SimLine(sim::programmer::Programmer& p, platform::VirtualClock& clock) : p_(p), clock_(clock) {}
-  bool Write(const uint8_t* data, std::size_t n, std::size_t& written) override {
-    p_.HostWrite(data, n);
-    written = n;
-    return true;
-  }
-  bool Read(uint8_t* data, std::size_t n, uint32_t timeoutMs, std::size_t& received) override {
-    received = 0;
-    for (uint32_t waited = 0;;) {
-      received += p_.HostRead(data + received, n - received);
-      if (received == n || waited >= timeoutMs) return true;
-      uint32_t step = timeoutMs - waited;
-      if (const auto due = p_.UsUntilOutput())
-        step = static_cast<uint32_t>(std::min<uint64_t>(step, std::max<uint64_t>(1, (*due + 999) / 1000)));
-      clock_.Advance(step);
-      waited += step;
-    }
-  }
-  void PurgeRx() override { p_.HostReadAll(); }
-  void PurgeTx() override {}
-  bool Close() override { return true; }
-  bool SetBaud(uint32_t) override { return true; }
-
-private:
-  sim::programmer::Programmer& p_;
-  platform::VirtualClock& clock_;
-};
-
 class Images final : public DriverImageSource {
 public:
   std::optional<std::vector<uint8_t>> Find(std::string_view) const override { return std::vector<uint8_t>(64, 0x5A); }
@@ -313,7 +284,7 @@ struct Rig {
   sim::programmer::Programmer prog;
   LinkState state;
   ProgrammerLink link{state, [this](int n) -> std::unique_ptr<SerialLine> {
-                        return n == 1 ? std::make_unique<SimLine>(prog, clock) : nullptr;
+                        return n == 1 ? std::make_unique<zolvek::testing::SimSerialLine>(prog, clock) : nullptr;
                       }};
   Commands commands{link};
   OpsState ops;

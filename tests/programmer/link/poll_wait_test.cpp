@@ -63,6 +63,30 @@ TEST_F(PollWait, AfterTheSpinTheWaitSleepsInShortStepsAndEndsAtItsBound) {
   EXPECT_EQ(sleeping, (10'000 - kPollSpinUs) / kPollSleepUs);
 }
 
+// A wait in passes spins in its first pass only: a long wait for a chip's
+// work costs a probe a tenth of a millisecond, not a spin every pass; an
+// answer in a later pass is seen within that tenth.
+TEST_F(PollWait, AWaitInPassesSpinsOnlyInItsFirstPass) {
+  const uint64_t start = clock_.Micros();
+  int betweens = 0;
+  EXPECT_EQ(PollInPasses(30, 10, [&] { return ++betweens > 0; }, AnswerAt(~uint64_t{0} / 2)), Poll::Wait);
+  EXPECT_EQ(clock_.Micros() - start, 30'000u);
+  EXPECT_EQ(betweens, 2);
+  // A spin's probes follow each other by a microsecond.
+  std::size_t spinning = 0;
+  for (std::size_t i = 1; i < probes_.size(); ++i) {
+    if (probes_[i] - probes_[i - 1] == 1) {
+      EXPECT_LE(probes_[i] - start, kPollSpinUs) << i;
+      ++spinning;
+    }
+  }
+  EXPECT_EQ(spinning, kPollSpinUs);
+  probes_.clear();
+  const uint64_t later = clock_.Micros();
+  EXPECT_EQ(PollInPasses(30, 10, {}, AnswerAt(25'050)), Poll::Done);
+  EXPECT_LE(clock_.Micros() - later, 25'050 + kPollSleepUs);
+}
+
 TEST_F(PollWait, TheBoundIsTimeHoweverLongAProbeTakes) {
   // A probe that takes a millisecond (a slow driver call) gets ten in 10 ms.
   const uint64_t start = clock_.Micros();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "programmer/link/config_transfers.h"
 #include "sim/programmer/faults.h"
 #include "tests/programmer/ops/sim_rig.h"
 
@@ -150,6 +151,56 @@ TEST_P(DeviceOpWaits, ASlowButLiveChipPassesEach) {
     if (c.chipWorks) {
       EXPECT_GE(clock_.Tick() - start, c.boundMs - 500);
     }
+    EXPECT_FALSE(link_->Spoiled());
+  }
+}
+
+// The slowest chips of the catalogue, each at its slowest: the largest
+// erasable device (W77E532, 132 KB) erasing as a quick-erase flash does (up
+// to 1000 pulses of 10 ms, every byte programmed to 0 first and sectors
+// erased at 0.5 ms a byte, 78 s); an EPROM's lock bit (100 ms); the four
+// configuration bytes at 100 ms each; a 2 KB data EEPROM (AT89C51ED2) at
+// 60 ms a byte (123 s). Each passes, and took the chip's time.
+TEST_P(DeviceOpWaits, TheSlowestChipsOfTheCatalogueEraseLockAndConfigureInTime) {
+  struct Case {
+    const char* name;
+    uint32_t mfr, type;
+    std::function<void(sim::programmer::ChipParams&)> chip;
+    std::function<int()> run;
+    uint32_t chipMs;
+  };
+  const Case cases[] = {
+      {"chip erase", 9, 25, [](sim::programmer::ChipParams& c) { c.chipEraseMs = 10000 + 0x21000 / 2; },
+       [&] { return EraseDevice(*engine_, &counter_); }, 10000 + 0x21000 / 2},
+      {"lock bit", 1, 12, [](sim::programmer::ChipParams& c) { c.fuseProgramMs = 100; },
+       [&] { return ProgramLockBit2(*engine_); }, 100},
+      {"numbered lock bit", 1, 12, [](sim::programmer::ChipParams& c) { c.fuseProgramMs = 100; },
+       [&] { return ProgramLockBit(*engine_, &counter_, 4); }, 100},
+      {"configuration", 1, 12, [](sim::programmer::ChipParams& c) { c.fuseProgramMs = 400; },
+       [&] { return ConfigTransfers(*commands_).ProgramDeviceConfig(); }, 400},
+      {"data EEPROM", 5, 31,
+       [](sim::programmer::ChipParams& c) {
+         c.securityTableSize = 0x800;
+         c.byteProgramUs = 60000;
+       },
+       [&] { return ProgramDeviceEncr(*engine_); }, 0x800 * 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ops_.SelectedMfr = c.mfr;
+    ops_.SelectedType[c.mfr] = c.type;
+    const DeviceTypeRecord* device = ops_.CurrentDevice();
+    ASSERT_NE(device, nullptr);
+    ops_.CurFamily = static_cast<uint32_t>(device->family);
+    ops_.CurDriverId = device->driverId;
+    UseChip([&](sim::programmer::ChipParams& chip) {
+      chip.size = device->size;
+      chip.family = static_cast<uint8_t>(device->family);
+      c.chip(chip);
+    });
+    const uint32_t start = clock_.Tick();
+    EXPECT_EQ(c.run(), 0) << FormatOperationError(state_.LinkStatus, state_.ErrorAddress);
+    EXPECT_GE(clock_.Tick() - start, c.chipMs);
     EXPECT_FALSE(link_->Spoiled());
   }
 }

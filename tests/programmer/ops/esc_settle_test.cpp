@@ -71,6 +71,7 @@ private:
 struct Device {
   uint32_t mfr, type;
 };
+constexpr Device kEprom{0, 0};  // 8751H, the default device: 4 KB
 constexpr Device k8K{1, 2};  // 8752: one device without page handshake on USB
 constexpr Device k128K{30, 1};  // STK6012-5V: two 64 KB pages on USB
 
@@ -84,6 +85,7 @@ struct Shape {
   uint32_t readUs, programUs;
   uint32_t escMs;  // into the program; into a check or read: half of it
   bool lastPage;  // ESC in the reply to the zone's last page
+  bool defaultTimings = false;  // the link's own figures, not fitted to the pace
 };
 
 std::string ShapeName(const ::testing::TestParamInfo<Shape>& info) { return info.param.name; }
@@ -99,6 +101,11 @@ const Shape kShapes[] = {
     {"USB_FirstPage", kLinkUsb, k128K, 0x1FFFF, 100, 200, 4000, false},
     {"USB_LastPage", kLinkUsb, k128K, 0x1FFFF, 100, 200, 16000, true},
     {"USB_NoHandshake", kLinkUsb, k8K, 0x1FFF, 1000, 2000, 4000, false},
+    // The default device at an EPROM's pace with the link's own figures: a
+    // page's reply is awaited 25.6 s, the whole of 512 bytes on USB 51.2 s.
+    {"COM_EpromFirstPage", kLinkCom, kEprom, 0x1FF, 2000, 50000, 4000, false, true},
+    {"LPT_EpromLastPage", kLinkLpt, kEprom, 0x1FF, 2000, 50000, 16000, true, true},
+    {"USB_EpromNoHandshake", kLinkUsb, kEprom, 0x1FF, 2000, 50000, 4000, false, true},
 };
 
 class EscSettle : public SimOps, public ::testing::WithParamInterface<Shape> {
@@ -116,8 +123,10 @@ protected:
     ASSERT_NO_FATAL_FAILURE(Use(s.link, c));
     ASSERT_NO_FATAL_FAILURE(LoadDriver());
     // The link's waits cover the chip's pace, whatever their defaults.
-    state_.Timings.readByteUs = s.readUs * 5 / 4;
-    state_.Timings.programByteUs = s.programUs * 5 / 4;
+    if (!s.defaultTimings) {
+      state_.Timings.readByteUs = s.readUs * 5 / 4;
+      state_.Timings.programByteUs = s.programUs * 5 / 4;
+    }
     ops_.SelectedMfr = s.device.mfr;
     ops_.SelectedType[s.device.mfr] = s.device.type;
     ops_.CurFamily = static_cast<uint32_t>(r->family);
@@ -134,6 +143,11 @@ protected:
   };
   std::vector<Op> Ops() {
     const Shape& s = GetParam();
+    // With the link's own figures only the program's wait is long enough to
+    // hold ESC and its grace: a page checked at the 2 ms the chip takes is
+    // awaited 1 s.
+    if (s.defaultTimings)
+      return {{"program", [this] { return engine_->ProgramDevice(nullptr, &counter_); }, s.escMs}};
     return {
         {"blank check", [this] { return BlankCheckDevice(*engine_, nullptr, &counter_); }, s.escMs / 2},
         {"program", [this] { return engine_->ProgramDevice(nullptr, &counter_); }, s.escMs},
@@ -183,7 +197,8 @@ TEST_P(EscSettle, EscEndsTheWaitAsTheUsersAndTheNextOperationPasses) {
 // abort byte, and the programmer ends its operation with its final status.
 TEST_P(EscSettle, TheSettleAnswersAHandshakeWithTheAbortByte) {
   const Shape& s = GetParam();
-  if (s.lastPage || (s.device.mfr == k8K.mfr && s.link == kLinkUsb)) GTEST_SKIP() << "no handshake after the reply";
+  if (s.lastPage || (s.link == kLinkUsb && FindDeviceType(s.device.mfr, s.device.type)->size <= 0x10000))
+    GTEST_SKIP() << "no handshake after the reply";
   user_.PressAt(clock_.Tick() + s.escMs);
   EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 1);
   user_.Release();
@@ -342,6 +357,35 @@ TEST_P(EscInStream, EscInAStreamIsTheUsersAndTheNextOperationPasses) {
     EXPECT_EQ(prog_->Log().ComplaintText(), "");
   }
   EXPECT_EQ(ChipMemory()[end], ops_.PcBuffer[end]);
+}
+
+// A programmer that takes a stream's page before it programs it holds the
+// next byte back for the page's work (an EPROM's 12.8 s): ESC in that send
+// is the user's, the next command waits until the programmer is done with
+// what it took, and the program after it passes.
+TEST_P(EscInStream, EscInASendHeldBackForAPagesWorkIsTheUsersAndTheNextProgramPasses) {
+  if (GetParam() == kLinkCom) GTEST_SKIP() << "a COM send does not wait";
+  sim::programmer::EngineConfig config;
+  config.chip.size = 0x1000;
+  config.chip.byteProgramUs = 50000;
+  config.streamByPages = true;
+  ASSERT_NO_FATAL_FAILURE(Use(GetParam(), config));
+  ASSERT_NO_FATAL_FAILURE(LoadDriver());
+  ASSERT_NO_FATAL_FAILURE(SetZone(0, 0xFFF));
+  for (uint32_t i = 0; i <= 0xFFF; ++i) ops_.PcBuffer[i] = static_cast<uint8_t>(i * 7 + 1);
+  EscUser user(state_, keys_);
+  PumpingCounter counter(user);
+  const uint32_t start = clock_.Tick();
+  user.PressAt(start + 3000);
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter), 1);
+  EXPECT_EQ(FormatOperationError(state_.LinkStatus, state_.ErrorAddress), kUserTerminated);
+  EXPECT_LE(clock_.Tick() - start, 3000 + kGraceMs + 100);
+  ops_.OperationBusy = 0;
+  user.Release();
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter), 0);
+  EXPECT_EQ(state_.LinkStatus, kStatusOk);
+  EXPECT_EQ(prog_->Log().ComplaintText(), "");
+  EXPECT_EQ(ChipMemory()[0xFFF], ops_.PcBuffer[0xFFF]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, EscInStream, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);

@@ -268,8 +268,9 @@ TEST_F(ComVerify, ABlockStatusThatNeverComesEndsTheStream) {
 }
 
 // A USB stream block that cannot be written (the transmit queue never
-// empties) ends the program or verify stream within its bound; nothing of
-// the data reached the programmer.
+// empties) ends the program or verify stream within its bound (the queue may
+// take a page's work to empty: 256 bytes at 100 ms programmed, 4 ms
+// checked); nothing of the data reached the programmer.
 class UsbWrite : public ScriptedOpsBase, public ::testing::WithParamInterface<uint8_t> {};
 
 TEST_P(UsbWrite, ABlockThatCannotBeWrittenEndsTheStream) {
@@ -279,7 +280,8 @@ TEST_P(UsbWrite, ABlockThatCannotBeWrittenEndsTheStream) {
   const uint32_t start = Now();
   EXPECT_EQ(GetParam() == 'p' ? engine_->ProgramDevice(nullptr, &counter_) : VerifyDevice(*engine_, nullptr, &counter_),
             1);
-  EXPECT_LT(Now() - start, 10000u);
+  const LinkTimings& t = state_.Timings;
+  EXPECT_LT(Now() - start, 10000u + 256 * (GetParam() == 'p' ? t.programByteUs : t.readByteUs) / 1000);
   EXPECT_EQ(dev_.Heard().size(), 7u);  // "AT" 'B', "AT" 'P' and the code
   EXPECT_EQ(state_.ErrorAddress, 0xFEu);  // the stream ended with its first block
   ExpectScriptDone();

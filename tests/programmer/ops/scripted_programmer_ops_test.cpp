@@ -60,8 +60,11 @@ TEST_F(ScriptedOps, AStreamEndsAtTheFirstByteTheProgrammerDoesNotTake) {
     dev.StopTaking();
     const uint32_t start = Now();
     EXPECT_EQ(c.run(engine), 1);
-    // One send's wait and the final status's, not one wait per byte left.
-    EXPECT_LT(Now() - start, 3000u);
+    // One send's wait and the final status's, not one wait per byte left. A
+    // send of a program or verify stream may wait for a page's work too.
+    const uint32_t usPerByte = c.code == 'p' ? state.Timings.programByteUs : state.Timings.readByteUs;
+    const uint32_t pageMs = c.read ? 0 : 256 * usPerByte / 1000;
+    EXPECT_LT(Now() - start, 3000u + pageMs);
     EXPECT_TRUE(dev.Errors().empty()) << ::testing::PrintToString(dev.Errors());
   }
 }

@@ -1,8 +1,9 @@
 // The streams of PcBuffer over the link when the programmer goes away in the
 // middle of a run (it falls silent once it took the operation, or its cable
-// is pulled at the third run of 256 addresses): each ends within seconds on
-// every link, not after the whole wait of every remaining byte of the page;
-// after a silence the next command is answered again.
+// is pulled at the third run of 256 addresses): each ends within the bound of
+// the one wait that failed on every link, not after the whole wait of every
+// remaining byte of the page; after a silence the next command is answered
+// again.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,8 +21,18 @@ namespace {
 constexpr uint32_t kBytes = 0x2000;
 // A run that fails mid-page: the failed exchange, the rest of the page at
 // one pass a byte, the final status and the quiet wait before the next
-// command. The whole waits of the page's bytes would take minutes.
-constexpr uint32_t kBoundMs = 6000;
+// command. The whole waits of the page's bytes would take minutes. Where the
+// link lets the programmer hold a byte back while it works (LPT's ready
+// line, USB's queues), one send may wait for a page's work (256 bytes at the
+// pace of the operation: 25.6 s programmed, 1 s checked), and on USB, which
+// has no handshake within 64 KB, the final status for the work on all it may
+// hold (640 bytes: 64 s programmed, 2.6 s checked).
+uint32_t BoundMs(int32_t link, const LinkTimings& t, uint32_t usPerByte) {
+  constexpr uint32_t kMs = 6000;
+  if (link == kLinkLpt) return kMs + t.pageBytes * usPerByte / 1000;
+  if (link == kLinkUsb) return kMs + t.usbHeldBytes * usPerByte / 1000;
+  return kMs;
+}
 
 // Pulls the cable at the third counter draw (every 256 addresses on COM and
 // LPT; on USB only the first is drawn before the end, so there it pulls at
@@ -54,12 +65,17 @@ protected:
   struct Case {
     const char* name;
     std::function<int(CounterField*)> run;
+    uint32_t boundMs;
   };
   std::vector<Case> Cases() {
+    const LinkTimings& t = state_.Timings;
     return {
-        {"program", [&](CounterField* dc) { return engine_->ProgramDevice(nullptr, dc); }},
-        {"verify", [&](CounterField* dc) { return VerifyDevice(*engine_, nullptr, dc); }},
-        {"read", [&](CounterField* dc) { return engine_->ReadDevice(nullptr, dc); }},
+        {"program", [&](CounterField* dc) { return engine_->ProgramDevice(nullptr, dc); },
+         BoundMs(GetParam(), t, t.programByteUs)},
+        {"verify", [&](CounterField* dc) { return VerifyDevice(*engine_, nullptr, dc); },
+         BoundMs(GetParam(), t, t.readByteUs)},
+        {"read", [&](CounterField* dc) { return engine_->ReadDevice(nullptr, dc); },
+         BoundMs(GetParam(), t, t.readByteUs)},
     };
   }
   // The programmer is back: the next command gets its own answer.
@@ -79,7 +95,7 @@ TEST_P(StreamFailures, AProgrammerThatFallsSilentEndsTheRunWithinSeconds) {
     prog_->AddFault(*silent);
     const uint32_t start = clock_.Tick();
     EXPECT_EQ(c.run(&counter_), 1);
-    EXPECT_LE(clock_.Tick() - start, kBoundMs);
+    EXPECT_LE(clock_.Tick() - start, c.boundMs);
     prog_->ClearFaults();
     Engine([](sim::programmer::Engine& e) { e.ClearSilence(); });
     ExpectAnsweredAgain();
@@ -97,7 +113,7 @@ TEST_P(StreamFailures, ACablePulledMidRunEndsItWithinSeconds) {
     PullingCounter counter(*prog_, GetParam() == kLinkUsb ? 1 : 3);
     const uint32_t start = clock_.Tick();
     EXPECT_EQ(c.run(&counter), 1);
-    EXPECT_LE(clock_.Tick() - start, kBoundMs);
+    EXPECT_LE(clock_.Tick() - start, c.boundMs);
   }
 }
 

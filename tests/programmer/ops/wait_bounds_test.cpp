@@ -59,6 +59,14 @@ struct Bench {
     engine = std::make_unique<OperationEngine>(*commands, ops, progress, keys);
   }
   uint8_t Code(char c) const { return static_cast<uint8_t>(c + state.OpCodeOffset); }
+  // Another device of the catalogue, with the Target Zone 0..end.
+  void UseDevice(uint32_t mfr, uint32_t type, uint32_t end) {
+    ops.SelectedMfr = mfr;
+    ops.SelectedType[mfr] = type;
+    ops.CurFamily = static_cast<uint32_t>(ops.CurrentDevice()->family);
+    ops.CurDriverId = ops.CurrentDevice()->driverId;
+    ops.DeviceEnd = ops.BufferEnd = end;
+  }
 
   ScriptedProgrammer dev;
   platform::FakePortAccess port{{0x378}};
@@ -126,8 +134,8 @@ TEST_P(WaitBounds, EachWaitTakesTheLastReplyWithinItAndNotTheNext) {
          uint16_t reply = 0;
          return b.commands->Pack(reply) == kStatusOk && reply == 0 && b.commands->Mode(0x55) == kStatusOk;
        }},
-      // 10 s and 200 us a byte of the 64 KB device.
-      {"erase", 23110, 23110, 23120,
+      // 20 s and 1 ms a byte of the 64 KB device.
+      {"erase", 85540, 85540, 85540,
        [](Bench& b, uint32_t late) { b.dev.Command('P', {'E'}).Reply({0}, late); },
        [](Bench& b) { return EraseDeviceOp(*b.engine) == 0; }},
       {"numbered lock bit", 2000, 2000, 2000,
@@ -136,23 +144,85 @@ TEST_P(WaitBounds, EachWaitTakesTheLastReplyWithinItAndNotTheNext) {
       {"clock mode", 2000, 2000, 2000,
        [](Bench& b, uint32_t late) { b.dev.Command('B').Reply({1}).Command('P', {'x'}).Reply({0}, late); },
        [](Bench& b) { return ProgramClockMode(*b.engine) == 0x100; }},
-      // The device's 64 KB at 250 us a byte read or checked, at 2.5 ms a
-      // byte programmed, and 20 ms for the answer.
-      {"blank check of a named block", 16410, 16410, 16420,
+      // The device's 64 KB at 4 ms a byte read or checked, and 20 ms for
+      // the answer; programmed at 100 ms a byte, of a 1 KB device
+      // (AT89C1051).
+      {"blank check of a named block", 262170, 262170, 262180,
        [](Bench& b, uint32_t late) { b.dev.Command('P', {b.Code('b')}).Expect({0}).Reply({0}, late); },
        [](Bench& b) { return BlankCheckBlockOp(*b.engine, 0) == 0; }},
-      {"programming of a named block", 163860, 163860, 163860,
+      {"programming of a named block", 102420, 102420, 102420,
        [](Bench& b, uint32_t late) { b.dev.Command('P', {b.Code('p')}).Expect({0}).Reply({0}, late); },
-       [](Bench& b) { return ProgramBlockOp(*b.engine, 0) == 0; }},
+       [](Bench& b) {
+         b.UseDevice(5, 5, 0x3FF);
+         return ProgramBlockOp(*b.engine, 0) == 0;
+       }},
       // USB runs a device of 64 KB or less with no page handshake.
-      {"read of the whole device", 0, 0, 16420,
+      {"read of the whole device", 0, 0, 262180,
        [](Bench& b, uint32_t late) { b.dev.Command('P', {b.Code('R')}).Reply({0}, late); },
        [](Bench& b) { return ReadToBuffer(*b.engine, nullptr, nullptr) == 0; }},
-      {"programming of the whole device", 0, 0, 163860,
+      {"programming of the whole device", 0, 0, 102420,
        [](Bench& b, uint32_t late) { b.dev.Command('P', {b.Code('P')}).Reply({0}, late); },
-       [](Bench& b) { return ProgramFromBuffer(*b.engine, nullptr, nullptr) == 0; }},
-      // An 8 KB stream: the programmer may still hold 640 of its bytes.
-      {"final status of a program stream", 0, 0, 1620,
+       [](Bench& b) {
+         b.UseDevice(5, 5, 0x3FF);
+         return ProgramFromBuffer(*b.engine, nullptr, nullptr) == 0;
+       }},
+      // The 2 KB data EEPROM of an AT89C51ED2 at 100 ms a byte programmed.
+      {"data EEPROM", 204820, 204820, 204820,
+       [](Bench& b, uint32_t late) { b.dev.Command('P', {'N'}).Reply({0}, late); },
+       [](Bench& b) {
+         b.UseDevice(5, 31, 0xFFFF);
+         return ProgramEncrOp(*b.engine) == 0;
+       }},
+      // A COM verify stream of 255 bytes is written ahead of the
+      // programmer's check: its status follows 255 bytes at 4 ms.
+      {"final status of a COM verify stream", 1040, 0, 0,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('P', {'v', 0xFF}).Reply({0});
+         for (uint32_t a = 0; a < 0xFF; ++a) b.dev.Expect({b.ops.PcBuffer[a]});
+         b.dev.Reply({0}, late);
+       },
+       [](Bench& b) {
+         b.ops.BufferKind = {0, 0};
+         b.ops.DeviceEnd = b.ops.BufferEnd = 0xFE;
+         return VerifyStreamCom(*b.engine, nullptr, nullptr) == 0;
+       }},
+      // The pass status of a device programmed in passes follows the zone
+      // past its last page: 128 bytes at 100 ms (MTV012, zone 0..0x17F).
+      {"pass status", 12820, 0, 0,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('P', {'P'}).Expect({0}).Reply({0}).Expect({0}).Reply({0}).Expect({0}).Reply({0}, late);
+         b.dev.Expect({1}).Reply({0});
+       },
+       [](Bench& b) {
+         b.UseDevice(12, 0, 0x17F);
+         return ProgramFromBufferPasses(*b.engine, nullptr, nullptr) == 0;
+       }},
+      // After 64 KB of a program stream the exchange follows the 384 bytes
+      // the USB chip may hold, at 100 ms a byte programmed.
+      {"exchange after 64 KB of a program stream", 0, 0, 38420,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('P', {b.Code('p')});
+         for (uint32_t a = 0; a <= 0xFFFF; ++a) b.dev.Expect({b.ops.PcBuffer[a]});
+         b.dev.Expect({0}).Reply({0}, late).Reply({0});
+       },
+       [](Bench& b) {
+         b.ops.BufferKind = {0, 0};
+         return ProgramStreamUsb(*b.engine, nullptr, nullptr) == 0;
+       }},
+      // A block of a USB read stream comes as the chip is read: 2 s and
+      // 256 bytes at 4 ms.
+      {"block of a USB read stream", 0, 0, 3040,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('P', {b.Code('r')}).Reply(Bytes(256, 0x5A), late).Reply({0});
+       },
+       [](Bench& b) {
+         b.ops.BufferKind = {0, 0};
+         b.ops.DeviceEnd = b.ops.BufferEnd = 0xFF;
+         return ReadStreamUsb(*b.engine, nullptr, nullptr) == 0;
+       }},
+      // An 8 KB stream: the programmer may still hold 640 of its bytes, at
+      // 100 ms a byte programmed.
+      {"final status of a program stream", 0, 0, 64020,
        [](Bench& b, uint32_t late) {
          b.dev.Command('P', {b.Code('p')});
          for (uint32_t a = 0; a < 0x2000; ++a) b.dev.Expect({b.ops.PcBuffer[a]});

@@ -37,7 +37,7 @@ InputGuard::InputGuard(HelpHookProc& hook, platform::LatchingKeyState& keys, Lin
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
     idle_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { hook_.LoopIdle(); });
   link_.BetweenPasses = [this] { return BetweenPasses(); };
-  sincePump_.start();
+  lastPump_ = platform::CurrentClock().Tick();
 }
 
 InputGuard::~InputGuard() {
@@ -55,14 +55,14 @@ bool InputGuard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void InputGuard::PumpNow() {
-  sincePump_.restart();
+  lastPump_ = platform::CurrentClock().Tick();
   hook_.EnterPump();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   hook_.LeavePump();
 }
 
 void InputGuard::Pump() {
-  if (sincePump_.elapsed() >= kPumpMs) PumpNow();
+  if (platform::CurrentClock().Tick() - lastPump_ >= static_cast<uint32_t>(kPumpMs)) PumpNow();
 }
 
 bool InputGuard::BetweenPasses() {

@@ -6,8 +6,8 @@
 // message boxes (which take their own input whatever runs).
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
+#include <cstdint>
 #include <memory>
 
 #include "platform/key_state.h"
@@ -26,7 +26,9 @@ public:
   ~InputGuard() override;
 
   // Lets the windows repaint and take ESC from inside an exchange: the
-  // event queue is run, with user input swallowed, at most every kPumpMs.
+  // event queue is run, with user input swallowed, at most every kPumpMs of
+  // the program's clock (so a wait on a test's virtual clock pumps as one on
+  // the wall clock does, however fast it runs).
   void Pump();
   // The same, unthrottled: a progress point shows at once.
   void PumpNow();
@@ -47,7 +49,7 @@ private:
   std::unique_ptr<platform::KeyStateFilter> keyFilter_;
   std::unique_ptr<HookedMessages> messages_;
   platform::MessageService* previous_ = nullptr;
-  QElapsedTimer sincePump_;
+  uint32_t lastPump_ = 0;  // the clock's tick
   QMetaObject::Connection idle_;
 };
 

@@ -6,16 +6,14 @@
 // without a failure message.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 
-#include "tests/ide/ui/core/debugger_fixture.h"
+#include "tests/ide/ui/core/clocked_board_fixture.h"
 #include "tests/ide/ui/core/step_program.h"
 
 namespace vx930::testing {
 namespace {
 
-using Names = std::vector<std::string>;
 using sim::ice::FaultKind;
 
 sim::ice::BoardConfig ClockedBoard() {
@@ -46,9 +44,9 @@ const Fault kMayEndAtStartFaults[] = {{"reply lost", FaultKind::LostReply, {}},
 
 enum class Click { NormalRun, StepInto, StepOver };
 
-class RunFaultTest : public DebuggerFixture {
+class RunFaultTest : public ClockedBoardFixture {
 protected:
-  RunFaultTest() : DebuggerFixture(ClockedBoard()) {}
+  RunFaultTest() : ClockedBoardFixture(ClockedBoard()) {}
 
   void SetUp() override {
     Connect();
@@ -68,13 +66,7 @@ protected:
   // there, the source window on C lines or on the disassembly.
   void Start(uint16_t pc, bool sourceLevel, BreakPointRec bp0 = {}, BreakPointRec bp1 = {}) {
     // Whatever the last case left on the line has passed.
-    board_.ClearFaults();
-    clock_.Advance(3000);
-    board_.HostReadAll();
-    board_.Access([](sim::ice::Memories& m, sim::ice::Core8051& core) {
-      core.Reset();
-      m.iram.fill(0);
-    });
+    ResetTarget();
     source_->SetMode(sourceLevel ? 1 : 0);
     state_.BreakPointTable = {bp0, bp1};
     user_ = state_.BreakPointTable;
@@ -86,13 +78,7 @@ protected:
   }
 
   void Spoil(const Fault& fault, uint8_t command, uint32_t nth) {
-    sim::ice::FaultRule rule;
-    rule.kind = fault.kind;
-    rule.command = command;
-    rule.first = nth;
-    rule.count = 1;
-    rule.arg = fault.arg;
-    board_.AddFault(rule);
+    ClockedBoardFixture::Spoil(fault.kind, fault.arg, command, nth);
   }
 
   void Do(Click click) {
@@ -102,39 +88,6 @@ protected:
       case Click::StepOver: debugger_->StepOver1Click(); break;
     }
   }
-
-  uint8_t Iram(uint8_t address) {
-    uint8_t value = 0;
-    board_.Access([&](sim::ice::Memories& m, sim::ice::Core8051&) { value = m.iram[address]; });
-    return value;
-  }
-
-  static int Count(const Names& sent, const char* name) {
-    return static_cast<int>(std::count(sent.begin(), sent.end(), name));
-  }
-
-  // The IDE shows the target halted where the board has it, the user's
-  // breakpoints back, and said nothing.
-  void ExpectHaltedAt(uint32_t pc) {
-    EXPECT_EQ(board_.Pc(), pc);
-    EXPECT_FALSE(board_.Running());
-    EXPECT_EQ(state_.GetPC(), pc);
-    EXPECT_EQ(source_->pc, pc) << "the program-counter line";
-    EXPECT_EQ(state_.Stopped, 1);
-    EXPECT_FALSE(timer_.enabled);
-    EXPECT_EQ(controls_.state, "stopped");
-    EXPECT_EQ(state_.SrcStepInto, 0);
-    EXPECT_EQ(state_.SrcStepOver, 0);
-    EXPECT_EQ(state_.BrkParked, 0);
-    for (int i = 0; i < BreakPointCount; ++i) {
-      EXPECT_EQ(state_.BreakPointTable[i].address, user_[i].address) << i;
-      EXPECT_EQ(state_.BreakPointTable[i].enabled, user_[i].enabled) << i;
-    }
-    EXPECT_TRUE(messages_.Texts().empty()) << messages_.LastText();
-  }
-
-  FakeSource* source_ = nullptr;
-  std::array<BreakPointRec, BreakPointCount> user_{};
 };
 
 // Every command that starts the target, one reply of it late or lost: each
@@ -184,7 +137,7 @@ TEST_F(RunFaultTest, ACommandThatStartsTheTargetIsSentOnceWhenItsReplyIsLateOrLo
       EXPECT_EQ(Count(sent, "icRun"), c.runs);
       EXPECT_EQ(Count(sent, "icStep"), c.steps);
       EXPECT_EQ(Count(sent, "icRunRange"), c.ranges);
-      ExpectHaltedAt(c.haltsAt);
+      ExpectHaltedSilentlyAt(c.haltsAt);
       EXPECT_EQ(Iram(0x30), c.counter);
     }
   }
@@ -211,7 +164,7 @@ TEST_F(RunFaultTest, AFreeRunWhoseReplyIsLateOrLostShowsTheTargetRunning) {
       // Wherever the stop landed in the loop, the IDE shows it.
       EXPECT_GE(board_.Pc(), 0x0117);
       EXPECT_LE(board_.Pc(), 0x011B);
-      ExpectHaltedAt(board_.Pc());
+      ExpectHaltedSilentlyAt(board_.Pc());
       EXPECT_GT(Iram(0x33), 0) << "the loop ran";
     }
   }
@@ -231,7 +184,7 @@ TEST_F(RunFaultTest, AStopOrResetWhoseReplyIsLateOrLostStillEndsWhereTheBoardIs)
       debugger_->StopBtnClick();
       PollUntilQuiet();
       EXPECT_EQ(Count(Sent(), "icRun"), 1);
-      ExpectHaltedAt(board_.Pc());
+      ExpectHaltedSilentlyAt(board_.Pc());
 
       Start(0x0108, sourceLevel);
       Spoil(fault, 0x05, 1);
@@ -286,7 +239,7 @@ TEST_F(RunFaultTest, ACommandThatMayEndWhereItBeganIsNeverSentAgain) {
       PollUntilQuiet(200);
       EXPECT_EQ(Count(Sent(), c.command), 1);
       EXPECT_EQ(Iram(c.counter), fault.kind == FaultKind::NoReply ? c.before : c.taken);
-      ExpectHaltedAt(c.haltsAt);
+      ExpectHaltedSilentlyAt(c.haltsAt);
     }
   }
 }
@@ -308,7 +261,7 @@ TEST_F(RunFaultTest, ACStepOfALineCountingDownInPlaceRunsTheCountOut) {
     EXPECT_EQ(Count(Sent(), "icStep"), fault.kind == FaultKind::NoReply ? 4 : 3);
     EXPECT_EQ(Iram(0x32), 0);
     EXPECT_EQ(Iram(0x31), 1) << "line 15 ran once";
-    ExpectHaltedAt(0x0117);
+    ExpectHaltedSilentlyAt(0x0117);
   }
 }
 

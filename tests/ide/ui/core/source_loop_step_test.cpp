@@ -12,16 +12,14 @@
 //   9  0086 return s
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 
-#include "tests/ide/ui/core/debugger_fixture.h"
+#include "tests/ide/ui/core/clocked_board_fixture.h"
 #include "tests/ide/ui/core/sdcc_program.h"
 
 namespace vx930::testing {
 namespace {
 
-using Names = std::vector<std::string>;
 using sim::ice::FaultKind;
 
 constexpr const char* kCommError = "Communication Error, Please Check Link and Try Again !!";
@@ -41,9 +39,9 @@ struct Fault {
   std::optional<uint32_t> arg;
 };
 
-class LoopStepTest : public DebuggerFixture, public ::testing::WithParamInterface<BoardKind> {
+class LoopStepTest : public ClockedBoardFixture, public ::testing::WithParamInterface<BoardKind> {
 protected:
-  LoopStepTest() : DebuggerFixture(ConfigFor(GetParam())) {}
+  LoopStepTest() : ClockedBoardFixture(ConfigFor(GetParam())) {}
 
   void SetUp() override {
     Connect();
@@ -60,13 +58,7 @@ protected:
 
   // From reset, a Normal Run to a user breakpoint at `line`, which stays set.
   void RunToLine(uint16_t line) {
-    board_.ClearFaults();
-    clock_.Advance(3000);
-    board_.HostReadAll();
-    board_.Access([](sim::ice::Memories& m, sim::ice::Core8051& core) {
-      core.Reset();
-      m.iram.fill(0);
-    });
+    ResetTarget();
     HaltAt(0);
     state_.Stopped = 1;
     state_.BreakPointTable = {BreakPointRec{line, 1, 0}, BreakPointRec{}};
@@ -80,47 +72,8 @@ protected:
   }
 
   void Spoil(const Fault& fault, uint8_t command, uint32_t nth) {
-    if (!fault.kind) return;
-    sim::ice::FaultRule rule;
-    rule.kind = *fault.kind;
-    rule.command = command;
-    rule.first = nth;
-    rule.count = 1;
-    rule.arg = fault.arg;
-    board_.AddFault(rule);
+    if (fault.kind) ClockedBoardFixture::Spoil(*fault.kind, fault.arg, command, nth);
   }
-
-  uint8_t Iram(uint8_t address) {
-    uint8_t value = 0;
-    board_.Access([&](sim::ice::Memories& m, sim::ice::Core8051&) { value = m.iram[address]; });
-    return value;
-  }
-
-  static int Count(const Names& sent, const char* name) {
-    return static_cast<int>(std::count(sent.begin(), sent.end(), name));
-  }
-
-  // Halted where the board is, the program-counter line there, the user's
-  // breakpoint back.
-  void ExpectHaltedAt(uint32_t pc) {
-    EXPECT_EQ(board_.Pc(), pc);
-    EXPECT_FALSE(board_.Running());
-    EXPECT_EQ(state_.GetPC(), pc);
-    EXPECT_EQ(source_->pc, pc) << "the program-counter line";
-    EXPECT_EQ(state_.Stopped, 1);
-    EXPECT_FALSE(timer_.enabled);
-    EXPECT_EQ(controls_.state, "stopped");
-    EXPECT_EQ(state_.SrcStepInto, 0);
-    EXPECT_EQ(state_.SrcStepOver, 0);
-    EXPECT_EQ(state_.BrkParked, 0);
-    for (int i = 0; i < BreakPointCount; ++i) {
-      EXPECT_EQ(state_.BreakPointTable[i].address, user_[i].address) << i;
-      EXPECT_EQ(state_.BreakPointTable[i].enabled, user_[i].enabled) << i;
-    }
-  }
-
-  FakeSource* source_ = nullptr;
-  std::array<BreakPointRec, BreakPointCount> user_{};
 };
 
 TEST_P(LoopStepTest, TheFixtureHasTheLayoutOfTheLoopBodyWithACallWithoutSource) {
@@ -177,9 +130,8 @@ TEST_P(LoopStepTest, AStepOverALoopLineEndsWhereTheLineIsLeftEachCommandOnce) {
       EXPECT_EQ(Count(sent, "icRun"), c.runs);
       EXPECT_EQ(Count(sent, "icStep"), c.steps);
       EXPECT_EQ(Count(sent, "icRunRange"), c.ranges);
-      ExpectHaltedAt(c.endsAt);
+      ExpectHaltedSilentlyAt(c.endsAt);
       EXPECT_EQ(Iram(c.reg), c.value);
-      EXPECT_TRUE(messages_.Texts().empty()) << messages_.LastText();
     }
   }
 }

@@ -23,13 +23,15 @@ struct DialogCase {
   std::pair<uint32_t, uint32_t> (*device)();
   std::function<std::unique_ptr<OperationDialog>(OpDialogRig&, BufferTransfers&)> make;
   // The longest the Run may take when the programmer falls silent after its
-  // first operation command, in virtual ms on COM (an erase waits for as
-  // long as the device's erase can take, 8 KB here and 64 KB for the block
-  // erase).
+  // first operation command, in virtual ms on COM (a program page of 256
+  // bytes at 100 ms a byte, 25.6 s; an erase waits for as long as the
+  // device's erase can take, 20 s and 1 ms a byte of 8 KB here and of 64 KB
+  // for the block erase).
   uint32_t silentBoundMs;
   // The same on USB, when not twice COM's: a device of 64 KB or less is
   // worked without page handshakes, its status awaited for the whole
-  // device at the slowest chip's pace (32 KB programmed at 2.5 ms a byte).
+  // device at the slowest chip's pace (32 KB programmed at 100 ms a byte,
+  // 3277 s; read or checked at 4 ms, 131 s).
   uint32_t usbSilentBoundMs = 0;
 };
 
@@ -39,19 +41,19 @@ std::function<std::unique_ptr<OperationDialog>(OpDialogRig&, BufferTransfers&)> 
 }
 
 const DialogCase kCases[] = {
-    {"Program", [] { return Device("INTEL", "87C51FC"); }, Maker<ProgramDialog>(), 20000, 90000},
-    {"Read", [] { return Device("INTEL", "87C51FC"); }, Maker<ReadDialog>(), 10000},
-    {"Blank", [] { return Device("INTEL", "87C51FC"); }, Maker<BlankDialog>(), 10000},
-    {"Verify", [] { return Device("INTEL", "87C51FC"); }, Maker<VerifyDialog>(), 10000},
+    {"Program", [] { return Device("INTEL", "87C51FC"); }, Maker<ProgramDialog>(), 30000, 3290000},
+    {"Read", [] { return Device("INTEL", "87C51FC"); }, Maker<ReadDialog>(), 10000, 140000},
+    {"Blank", [] { return Device("INTEL", "87C51FC"); }, Maker<BlankDialog>(), 10000, 140000},
+    {"Verify", [] { return Device("INTEL", "87C51FC"); }, Maker<VerifyDialog>(), 10000, 140000},
     {"Compare", [] { return Device("INTEL", "87C51FC"); },
      [](OpDialogRig& rig, BufferTransfers& t) {
        auto d = std::make_unique<CompareDialog>(*rig.engine_, t, rig.host_);
        EXPECT_TRUE(d->OpenCompare());
        return std::unique_ptr<OperationDialog>(std::move(d));
      },
-     10000},
-    {"Erase", [] { return Device("ISSI", "IS89C52A"); }, Maker<EraseDialog>(), 15000},
-    {"BlockErase", [] { return Device("PHILIPS", "89C51RD2xx"); }, Maker<BlockEraseDialog>(), 26000},
+     10000, 140000},
+    {"Erase", [] { return Device("ISSI", "IS89C52A"); }, Maker<EraseDialog>(), 32000},
+    {"BlockErase", [] { return Device("PHILIPS", "89C51RD2xx"); }, Maker<BlockEraseDialog>(), 90000},
     {"LockBit", [] { return Device("INTEL", "87C51FC"); }, Maker<LockBitDialog>(), 5000},
     {"MultiLockBit", [] { return Device("HYNIX", "HMS99C52"); }, Maker<MultiLockBitDialog>(), 5000},
     {"LockStatus", [] { return Device("ATMEL", "T89C51RD2"); }, Maker<LockBitStatusDialog>(), 5000},
