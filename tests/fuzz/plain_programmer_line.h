@@ -9,7 +9,9 @@
 // wait the host gives it. The fuzz input decides how each reply comes: on
 // time, anywhere within its wait, on its last tick, one tick past its end,
 // with another value, well after its wait, never, or with the line refusing
-// the host's bytes from then on, or pulled. The waits are the model's own
+// the host's bytes from then on, or pulled; or on time, with the host's next
+// byte, a stream's, held back to the end of the host's wait for it or a tick
+// past. The waits are the model's own
 // (Figures), so a reply on a wait's last tick that the host does not take
 // shows a wait cut short, and one past the end that it takes a wait grown.
 // The first reply that is not a pass's (a fault), or the first host byte
@@ -69,6 +71,9 @@ struct Step {
   int8_t timeoutStatus = -1;
   const char* timeoutBox = nullptr;
   const char* what = "a reply";  // for the judgement's messages
+  // A host byte: how long the host waits for the programmer to take it
+  // (0: the programmer may not hold it back in this script).
+  uint32_t sendMs = 0;
 };
 
 // The times the programmer may take, the model's own: the program's
@@ -79,16 +84,18 @@ struct Figures {
   uint32_t promptMs = 500;  // 'O' after "AT": a programmer back from a long upload answers tens of ms late
   uint32_t comPassMs = 10;  // one COM read attempt; a byte takes 1 ms at 9600 baud
   uint32_t lptPassMs = 10;  // one pass of parallel-port pin polling
-  uint32_t lptSendMs = 1000;  // ready withheld while the slowest byte algorithm programs a streamed byte
+  uint32_t lptSendMs = 1000;  // ready withheld outside a stream: a programmer between two commands
   uint32_t usbPassMs = 20;  // beyond the 16 ms a USB chip may hold a short answer
-  uint32_t usbSendMs = 1000;  // the transmit queue empties: a block of 256 bytes at programByteUs
-  uint32_t usbBlockMs = 2000;  // a block of up to 256 bytes comes back whole
-  uint32_t readByteUs = 250;  // the slowest chip's read or check of a byte (serial, slow clock)
-  uint32_t programByteUs = 2500;  // the slowest chip's programming of a byte
+  uint32_t usbSendMs = 1000;  // the transmit queue empties outside a stream
+  uint32_t usbBlockMs = 2000;  // a block of up to 256 bytes from the programmer's memory comes back whole
+  uint32_t readByteUs = 4000;  // twice the 2 ms a serially read chip on a slow clock takes for a byte
+  uint32_t programByteUs = 100000;  // twice an EPROM's 50 ms programming pulse
   uint32_t wireMs = 20;  // an answer's way back through a USB chip or a USB-serial adapter
+  uint32_t pageBytes = 256;  // what a programmer takes before it works on it: a handshaken page, a stream's block
+  uint32_t usbChipBytes = 384;  // the USB chip's receive buffer, all a programmer holds once the queue emptied
   uint32_t usbHeldBytes = 640;  // a stream's bytes still held on USB: the last block (256), the chip's buffer (384)
-  uint32_t eraseMs = 10000;  // the erase pulses of the slowest flash
-  uint32_t eraseByteUs = 200;  // an erase sector by sector: 25 ms for 128 bytes
+  uint32_t eraseMs = 20000;  // twice the slowest erase: a quick-erase flash's 1000 pulses of 10 ms
+  uint32_t eraseByteUs = 1000;  // programmed to 0 first, sector or byte erases: at most 0.3 ms a byte, with margin
   uint32_t lockMs = 2000;  // one cell programmed or read back: a lock bit, the clock-mode fuse
   uint32_t quietMs = 200;  // the shortest quiet awaited after a spoiled exchange
   uint32_t quietMaxMs = 1000;  // the longest
@@ -112,6 +119,8 @@ inline FigureDifference CompareFigures(const Figures& f, const zolvek::LinkTimin
                                   {"readByteUs", f.readByteUs, t.readByteUs},
                                   {"programByteUs", f.programByteUs, t.programByteUs},
                                   {"wireMs", f.wireMs, t.wireMs},
+                                  {"pageBytes", f.pageBytes, t.pageBytes},
+                                  {"usbChipBytes", f.usbChipBytes, t.usbChipBytes},
                                   {"usbHeldBytes", f.usbHeldBytes, t.usbHeldBytes},
                                   {"eraseMs", f.eraseMs, t.eraseMs},
                                   {"eraseByteUs", f.eraseByteUs, t.eraseByteUs},
@@ -155,15 +164,29 @@ struct LineTimes {
   // The status of one cell programmed or read back (a numbered lock bit, the
   // clock mode).
   uint32_t CellMs() const { return InPasses(t.lockMs); }
-  // The final status of a stream to the programmer `tail` bytes after its
-  // last exchange: on USB the programmer may still be at work on a block and
-  // on what the USB chip holds (usbHeldBytes); COM and LPT answer what they
-  // take as they take it.
-  uint32_t StreamEndMs(uint64_t tail, uint32_t usPerByte) const {
-    if (link != zolvek::kLinkUsb) return WaitMs(55);
-    return WorkMs(55, std::min<uint64_t>(tail, t.usbHeldBytes), usPerByte);
+  // A reply to a stream to the programmer, `since` bytes after its last
+  // exchange, follows the work on the bytes it may not have worked through
+  // yet: none where it acknowledges every byte (a COM program); all of them
+  // where the host writes ahead of its check (a COM verify); on LPT the one
+  // its ready line let through; on USB what the USB chip holds once the
+  // transmit queue emptied (an exchange), and for the final status the last
+  // block written too.
+  uint32_t StreamReplyMs(uint32_t count, bool acknowledged, uint64_t since, bool final, uint32_t usPerByte) const {
+    uint64_t ahead = since;
+    if (link == zolvek::kLinkCom && acknowledged) ahead = 0;
+    if (link == zolvek::kLinkLpt) ahead = std::min<uint64_t>(since, 1);
+    if (link == zolvek::kLinkUsb) ahead = std::min<uint64_t>(since, final ? t.usbHeldBytes : t.usbChipBytes);
+    return WorkMs(count, ahead, usPerByte);
   }
   uint32_t SendMs() const { return link == zolvek::kLinkUsb ? t.usbSendMs : t.lptSendMs; }
+  // The host's wait for the programmer to take a stream's byte (on USB its
+  // block) or the handshake after it: the link's own and a page's work at
+  // usPerByte, for a programmer that takes a page before it works on it, in
+  // whole passes. A COM send does not wait.
+  uint32_t StreamSendMs(uint32_t usPerByte) const {
+    if (link == zolvek::kLinkCom) return 0;
+    return InPasses(uint64_t{SendMs()} + (uint64_t{t.pageBytes} * usPerByte + 999) / 1000);
+  }
 };
 
 // A pass of one operation, built from the command and operation tables, and
@@ -177,8 +200,20 @@ public:
   // The longest time the host may spend on the pass's exchanges, each reply
   // awaited in full and every command after a spoiled one waiting for quiet.
   uint64_t BoundMs() const { return boundMs_; }
+  // The longest wait for the programmer to take a host byte (0: none held).
+  uint32_t LongestSendMs() const { return longestSendMs_; }
 
   void Host(uint8_t b) { steps_.push_back({true, b}); }
+  // A host byte the programmer may hold back for sendMs (a stream's). Only
+  // the one right after a reply is (Replies), and that wait is bounded.
+  void HostHeld(uint8_t b, uint32_t sendMs) {
+    const bool afterReply = !steps_.empty() && !steps_.back().host;
+    Host(b);
+    steps_.back().sendMs = steps_.back().waitMs = sendMs;
+    steps_.back().what = "a stream's byte held back";
+    if (afterReply) boundMs_ += sendMs;
+    longestSendMs_ = std::max(longestSendMs_, sendMs);
+  }
   void Host(std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) Host(b);
   }
@@ -191,12 +226,14 @@ public:
     steps_.push_back({false, value, kind, ms, 1});
     boundMs_ += ms + ms / 10 + 2 * times_.PassMs();
   }
-  // Data bytes sent as one block (USB), read whole within the block time.
-  void ReplyRun(const std::vector<uint8_t>& data) {
+  // Data bytes sent as one block (USB), read whole within the block time
+  // and workMs more where the programmer reads them from the chip first.
+  void ReplyRun(const std::vector<uint8_t>& data, uint32_t workMs = 0) {
+    const uint32_t ms = times_.InPasses(uint64_t{times_.t.usbBlockMs} + workMs);
     for (std::size_t i = 0; i < data.size(); ++i)
-      steps_.push_back({false, data[i], ReplyKind::Data, times_.t.usbBlockMs, i == 0 ? uint32_t(data.size()) : 0, -1,
-                        nullptr, "a USB block"});
-    boundMs_ += times_.t.usbBlockMs + 2 * times_.PassMs();
+      steps_.push_back(
+          {false, data[i], ReplyKind::Data, ms, i == 0 ? uint32_t(data.size()) : 0, -1, nullptr, "a USB block"});
+    boundMs_ += ms + ms / 10 + 2 * times_.PassMs();
   }
   // What the last reply (all of its run) is, and what its time-out leaves.
   void OnTimeout(int8_t status, const char* what) {
@@ -278,6 +315,7 @@ private:
   std::vector<Step> steps_;
   std::size_t promptAt_ = 0;
   uint64_t boundMs_ = 0;
+  uint32_t longestSendMs_ = 0;
 };
 
 class PlainProgrammer {
@@ -296,6 +334,7 @@ public:
     fault_ = garbage_ = pulled_;
     scheduled_ = taken_ = dropped_ = 0;
     refused_ = 0;
+    hold_ = {};
   }
 
   // --- Judgement ---
@@ -324,8 +363,13 @@ public:
   void Trace(bool on) { trace_ = on; }
 
   bool Take(uint8_t b) {
-    if (trace_) std::fprintf(stderr, "  %u host %02X%s\n", Now(), b, pulled_ || refusing_ ? " refused" : "");
+    const bool held = Holding();
+    if (trace_) std::fprintf(stderr, "  %u host %02X%s\n", Now(), b, pulled_ || refusing_ || held ? " refused" : "");
     if (pulled_) return false;
+    if (held) {
+      Refuse();  // written while the programmer holds it back
+      return false;
+    }
     if (refusing_) {
       Refuse();
       return false;
@@ -386,6 +430,25 @@ public:
     }
   }
   bool Refusing() const { return refusing_ || pulled_; }
+  // Whether the programmer still holds back the host's next byte (a
+  // stream's, placed F6-F7): the first ask starts the host's wait for it,
+  // each later one moves time on as Idle does.
+  bool HoldsSend() {
+    const bool was = hold_.active;
+    bool held = Holding();
+    if (held && !hold_.begun) {
+      hold_.begun = true;
+      hold_.endUs = platform::CurrentClock().Micros() + uint64_t{hold_.ms} * 1000;
+      if (trace_) std::fprintf(stderr, "  %u holds the host's byte %u ms\n", Now(), hold_.ms);
+    } else if (held) {
+      Idle();
+      held = Holding();
+    }
+    holdEnded_ = was && !held;
+    return held;
+  }
+  // The last HoldsSend found the hold over.
+  bool HoldEnded() const { return holdEnded_; }
   // The host found the line not taking its byte.
   void Refuse() {
     ++refused_;
@@ -399,6 +462,8 @@ public:
   void Idle() {
     platform::Clock& clock = platform::CurrentClock();
     uint64_t step = passUs_;
+    if (hold_.active && hold_.begun && hold_.endUs > clock.Micros())
+      step = std::min(step, hold_.endUs - clock.Micros());
     if (!rx_.empty()) {
       const uint64_t due = uint64_t{rx_.front().due} * 1000, now = clock.Micros();
       if (due > now) step = std::min(step, due - now);
@@ -419,6 +484,19 @@ private:
   };
 
   uint8_t Next() { return at_ < size_ ? in_[at_++] : 0; }
+
+  // The host's next byte held back: until the end of its wait, or a tick past.
+  struct Hold {
+    bool active = false, begun = false;
+    std::size_t step = 0;
+    uint32_t ms = 0;
+    uint64_t endUs = 0;
+  };
+  bool Holding() {
+    if (!hold_.active) return false;
+    if (pos_ != hold_.step || (hold_.begun && platform::CurrentClock().Micros() >= hold_.endUs)) hold_.active = false;
+    return hold_.active;
+  }
 
   void Fail() {
     if (trace_ && !garbage_) std::fprintf(stderr, "  fault at step %zu\n", pos_);
@@ -448,7 +526,11 @@ private:
   //   80-9F on its last tick, A0-BF one tick past its end, C0-CF up to 15 ms
   //   before its end, D0-DF another value (the next input byte), E0-E7 well
   //   after the wait, E8-EF never, F0-F7 the line refuses host bytes from
-  //   then on, F8-FF the cable is pulled.
+  //   then on, F8-FF the cable is pulled. Where the host's next byte is a
+  //   stream's that the programmer may hold back (sendMs), F6 and F7 instead
+  //   send the reply on time and hold that byte back to the end of the
+  //   host's wait for it (F6, to be taken) or a tick past it (F7, a fault:
+  //   the host must give up).
   // A reply's wait begins when the host byte it answers is taken, or when
   // the reply before it came.
   void Replies() {
@@ -459,7 +541,7 @@ private:
       const std::size_t at = at_;
       const uint8_t f = Next();
       uint32_t delay = 0;
-      bool late = false, silent = false, wrong = false, branch = false;
+      bool late = false, silent = false, wrong = false, branch = false, heldLate = false;
       uint8_t other = 0;
       if (f < 0x40) {
         delay = f & 3;
@@ -483,7 +565,13 @@ private:
       } else if (f < 0xF0) {
         silent = true;
       } else if (f < 0xF8) {
-        refusing_ = true;  // a fault once a host byte is refused
+        const std::size_t next = first + run;
+        if (f >= 0xF6 && next < steps_.size() && steps_[next].host && steps_[next].sendMs > 0) {
+          hold_ = {true, false, next, steps_[next].sendMs + (f == 0xF7 ? 1u : 0u), 0};
+          heldLate = f == 0xF7;
+        } else {
+          refusing_ = true;  // a fault once a host byte is refused
+        }
       } else {
         pulled_ = true;
       }
@@ -496,6 +584,12 @@ private:
         if (silent) continue;
         const uint8_t value = f >= 0xD0 && f < 0xE0 && run == 1 ? other : b.value;
         Send(value, i == 0 ? delay : 0, !(optional && late), first);
+      }
+      if (heldLate && !fault_) {
+        // The run is a fault, but the script goes on: a host that waits
+        // past its send's end takes the pass and shows.
+        fault_ = true;
+        timedOut_ = &steps_[first + run];
       }
       if (((late || silent) && !optional) || wrong || pulled_) {
         if ((late || silent) && !wrong && !pulled_ && !fault_) timedOut_ = &steps_[first];
@@ -522,6 +616,8 @@ private:
   bool trace_ = false;
   uint64_t passUs_ = 1000;
   uint32_t scheduled_ = 0, taken_ = 0, dropped_ = 0, refused_ = 0;
+  Hold hold_;
+  bool holdEnded_ = false;
 };
 
 // The COM line onto the plain programmer.
@@ -567,6 +663,7 @@ public:
   explicit PlainLptDevice(PlainProgrammer& p) : p_(p) {}
   bool InputPin(int pin) override {
     if (pin == 15) {  // polled only by a host that has a byte to send
+      if (p_.HoldsSend()) return false;
       if (!p_.Refusing()) return true;
       p_.Refuse();
       p_.Idle();
@@ -670,10 +767,16 @@ private:
   static zolvek::FT_STATUS Status(zolvek::FT_HANDLE, zolvek::FT_DWORD* rx, zolvek::FT_DWORD* tx,
                                   zolvek::FT_DWORD* events) {
     if (P().Pulled()) return kIoError;
-    // A line that does not take bytes shows at the write (none written).
-    *rx = static_cast<zolvek::FT_DWORD>(P().Due());
-    *tx = 0;
+    // A line that does not take bytes shows at the write (none written); a
+    // byte held back, as a transmit queue that does not empty.
     *events = 0;
+    const bool held = P().HoldsSend();
+    *rx = static_cast<zolvek::FT_DWORD>(P().Due());
+    *tx = held ? 1 : 0;
+    if (held || P().HoldEnded()) {
+      current_->statusAgain_ = false;
+      return zolvek::FT_OK;
+    }
     // Asked again with nothing done between: the host waits for more bytes
     // than are due (a block), and time moves on as for QueueStatus.
     if (current_->statusAgain_) {

@@ -20,7 +20,9 @@
 //    LinkTimings must match): a reply on its last tick is taken, one a tick
 //    past its end is a time-out, said with the status of that wait (the
 //    prompt's, the pack check's, a blank-check page's, a page worker's
-//    "Time out !") or, in a transfer, its box;
+//    "Time out !") or, in a transfer, its box; a stream's byte held back to
+//    the end of the host's wait for it (a page's work on LPT and USB) is
+//    sent, a tick past it the host gives up;
 //  - an operation the Target Zone or the buffer cannot hold is refused
 //    before anything follows the pack check.
 // Not judged for success or failure: a run in which the programmer asked for
@@ -261,7 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint64_t endRun = std::min<uint64_t>((a | 0xFF), ops.DeviceEnd);
         std::vector<uint8_t> bytes;
         for (uint64_t b = a; b <= endRun; ++b) bytes.push_back(DeviceByte(static_cast<uint32_t>(b)));
-        s.ReplyRun(bytes);
+        // The programmer reads the block from the chip before it comes.
+        s.ReplyRun(bytes, static_cast<uint32_t>((bytes.size() * times.t.readByteUs + 999) / 1000));
         if ((endRun & 0xFFFF) == 0xFFFF) {
           s.Host(0);
           s.Reply(0, 55, ReplyKind::Any);
@@ -283,20 +286,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   };
   // The bytes streamed to the programmer, with the exchange after every 256
-  // addresses (64 KB on USB); COM acknowledges every byte of a program.
-  auto writeStream = [&](PlainScript& s, uint32_t ackWait, uint32_t exchangeWait) {
+  // addresses (64 KB on USB); COM acknowledges every byte of a program
+  // (ackWait). The programmer works on them at usPerByte: it may hold a
+  // byte (a USB block) or the exchange back for a page's work, and the
+  // exchange's reply follows the bytes it has not worked through.
+  auto writeStream = [&](PlainScript& s, uint32_t ackWait, uint32_t exchangeWait, uint32_t usPerByte) {
     const uint32_t mask = link == kLinkUsb ? 0xFFFF : 0xFF;
+    const uint32_t sendMs = times.StreamSendMs(usPerByte);
+    const bool acknowledged = link == kLinkCom && ackWait;
+    uint64_t since = 0;
     for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
       const uint32_t k = static_cast<uint32_t>(a - ops.DeviceStart);
-      s.Host(ops.PcBuffer[index(k)]);
-      if (link == kLinkCom && ackWait) {
-        s.Reply(0, ackWait);
+      s.HostHeld(ops.PcBuffer[index(k)], sendMs);
+      ++since;
+      if (acknowledged) {
+        s.ReplyWithin(0, times.WorkMs(ackWait, 1, usPerByte));
         s.OnTimeout(-1, "a streamed byte's acknowledge");
       }
       if ((a & mask) == mask) {
-        s.Host(0);
-        s.Reply(0, exchangeWait);
+        s.HostHeld(0, sendMs);
+        s.ReplyWithin(0, times.StreamReplyMs(exchangeWait, acknowledged, since, false, usPerByte));
         s.OnTimeout(-1, "a stream's exchange");
+        since = 0;
       }
     }
   };
@@ -307,11 +318,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((last & mask) == mask) return 0;
     return last - std::max(first, last & ~mask) + 1;
   };
-  auto pagesOf = [&](PlainScript& s, uint32_t n, uint32_t wait, ReplyKind kind = ReplyKind::Exact) {
-    for (uint32_t i = 0; i < n; ++i) {
-      s.Host(0);
-      s.Reply(0, wait, kind);
-    }
+  // Bytes of the zone the programmer works through before the reply to
+  // page i of n (pages of 1 << shift addresses), or, i == n, before the reply
+  // after the last page: the whole zone without pages.
+  auto pageWork = [&](uint32_t i, uint32_t n, uint32_t shift) -> uint64_t {
+    const uint64_t first = ops.DeviceStart, last = ops.DeviceEnd;
+    const uint64_t from = i == 0 ? first : ((first >> shift) + i) << shift;
+    const uint64_t to = i < n ? std::min<uint64_t>(last, (((first >> shift) + i + 1) << shift) - 1) : last;
+    return to >= from ? to - from + 1 : 0;
   };
   // The pages of a programmer-buffer worker and its final status 0. Each
   // reply follows the programmer's work on the device since the one before,
@@ -324,19 +338,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        ReplyKind kind = ReplyKind::Exact) {
     const uint32_t n = pages();
     const uint32_t shift = usbPages ? 16 : 8;
-    const uint64_t first = ops.DeviceStart, last = ops.DeviceEnd;
-    auto bytes = [&](uint32_t i) -> uint64_t {
-      const uint64_t from = i == 0 ? first : ((first >> shift) + i) << shift;
-      const uint64_t to = i < n ? std::min<uint64_t>(last, (((first >> shift) + i + 1) << shift) - 1) : last;
-      return to >= from ? to - from + 1 : 0;
-    };
     for (uint32_t i = 0; i < n; ++i) {
       s.Host(0);
-      s.ReplyWithin(0, times.WorkMs(wait, bytes(i), usPerByte), kind);
+      s.ReplyWithin(0, times.WorkMs(wait, pageWork(i, n, shift), usPerByte), kind);
       s.OnTimeout(pageTimeout, "a page's reply");
     }
-    s.ReplyWithin(0, times.WorkMs(wait, bytes(n), usPerByte));
+    s.ReplyWithin(0, times.WorkMs(wait, pageWork(n, n, shift), usPerByte));
     s.OnTimeout(kStatusNoPack, "the status after the pages");
+  };
+  // The replies of the pass and cycle workers' 256-byte pages (on every
+  // link), each after its page's work at usPerByte; the reply after the
+  // last page (pass status, pass reply) after the zone past it. Returns the
+  // longest wait.
+  auto smallPageReplies = [&](PlainScript& s, uint32_t wait, uint32_t usPerByte, ReplyKind kind) {
+    const uint32_t n = smallPages();
+    uint32_t longest = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t ms = times.WorkMs(wait, pageWork(i, n, 8), usPerByte);
+      s.Host(0);
+      s.ReplyWithin(0, ms, kind);
+      s.OnTimeout(-1, "a page's reply");
+      longest = std::max(longest, ms);
+    }
+    return longest;
+  };
+  auto afterPagesMs = [&](uint32_t wait, uint32_t usPerByte) {
+    return times.WorkMs(wait, pageWork(smallPages(), smallPages(), 8), usPerByte);
   };
 
   // The transfers: the range registers, the command and its data, the
@@ -422,47 +449,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         endsAtDeviceEnd = true;
         if (ops.BufferKind.IsPcMemory()) {
           s.Operate(link == kLinkCom ? 'p' : code('p'));
-          writeStream(s, 185, 185);
-          s.ReplyWithin(0, times.StreamEndMs(streamTail(), times.t.programByteUs));
+          writeStream(s, 185, 185, times.t.programByteUs);
+          s.ReplyWithin(0, times.StreamReplyMs(55, link == kLinkCom, streamTail(), true, times.t.programByteUs));
           s.OnTimeout(kStatusOk, "the program stream's final status");
         } else if (ops.CurDriverId == 36 || ops.CurDriverId == 63 || ops.CurDriverId == 68) {
           // Passes until the programmer's pass status says every byte holds
           // (0), at most ten; status 1 asks for another.
           const uint32_t passes = 1 + variant % 10;
           s.Operate(code('P'));
+          // Each page and the pass status follow their programming.
+          const uint32_t statusMs = afterPagesMs(500, times.t.programByteUs);
+          uint32_t longest = statusMs;
           for (uint32_t pass = 1; pass <= passes; ++pass) {
             s.Host(0);
             s.Reply(0, 55, ReplyKind::Any);
-            pagesOf(s, smallPages(), 155);
+            longest = std::max(longest, smallPageReplies(s, 155, times.t.programByteUs, ReplyKind::Exact));
             s.Host(0);
             const bool done = pass == passes && passes < 10;
-            s.Reply(done ? 0 : 1, 500, ReplyKind::Branch);
+            s.ReplyWithin(done ? 0 : 1, statusMs, ReplyKind::Branch);
+            s.OnTimeout(-1, "a pass status");
             if (done || pass == 10) s.Host(1);
           }
           s.Reply(0, 55);
           // Another path may take all ten passes.
-          s.Pause((10 - passes) * (smallPages() + 2) * (times.WaitMs(500) + 2 * times.PassMs()));
+          s.Pause(uint64_t{10 - passes} * (smallPages() + 2) * (longest + longest / 10 + 2 * times.PassMs()));
         } else if (ops.CurFamily == 0x08 || ops.CurFamily == 0x26) {
           // Cycles of a program pass and a check pass until a check pass
           // finds every page (at most four), then a closing check pass.
+          // The program pass's pages and pass reply follow their
+          // programming, the check pass's their check.
           const uint32_t cycles = smallPages() == 0 ? 1 : 1 + variant % 3;
+          const uint32_t prog = times.t.programByteUs, check = times.t.readByteUs;
+          uint32_t longest = afterPagesMs(155, prog);
           s.Operate(code('P'));
           for (uint32_t cycle = 1; cycle <= cycles; ++cycle) {
-            pagesOf(s, smallPages(), 155, ReplyKind::Any);
-            s.Reply(0xAA, 155);
+            longest = std::max(longest, smallPageReplies(s, 155, prog, ReplyKind::Any));
+            s.ReplyWithin(0xAA, afterPagesMs(155, prog));
+            s.OnTimeout(-1, "a program pass's reply");
             s.Host('U');
             if (cycle < cycles) {
               s.Host(0);
-              s.Reply(1, 155, ReplyKind::Branch);  // a page failed its check: another cycle
+              // A page failed its check: another cycle.
+              s.ReplyWithin(1, times.WorkMs(155, pageWork(0, smallPages(), 8), check), ReplyKind::Branch);
             } else {
-              pagesOf(s, smallPages(), 155, ReplyKind::Branch);
+              smallPageReplies(s, 155, check, ReplyKind::Branch);
             }
           }
-          pagesOf(s, smallPages(), 155);  // the closing check pass
-          s.Reply(0xAA, 155);
+          smallPageReplies(s, 155, check, ReplyKind::Exact);  // the closing check pass
+          s.ReplyWithin(0xAA, afterPagesMs(155, check));
+          s.OnTimeout(-1, "a check pass's reply");
           s.Host('U');
           s.Reply(0, 555);
-          s.Pause((4 - cycles) * (2 * smallPages() + 2) * (times.WaitMs(155) + 2 * times.PassMs()));
+          s.Pause(uint64_t{4 - cycles} * (2 * smallPages() + 2) * (longest + longest / 10 + 2 * times.PassMs()));
         } else {
           s.Operate(code('P'));
           workPages(s, 555, times.t.programByteUs, -1);
@@ -562,8 +600,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
           s.Operate(code('v'));
         }
-        writeStream(s, 0, 155);
-        s.ReplyWithin(0, times.StreamEndMs(streamTail(), times.t.readByteUs));
+        writeStream(s, 0, 155, times.t.readByteUs);
+        s.ReplyWithin(0, times.StreamReplyMs(55, false, streamTail(), true, times.t.readByteUs));
         s.OnTimeout(kStatusOk, "the verify stream's final status");
         break;
       case Op::Erase:
@@ -740,7 +778,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // error address after a failure and the wait for quiet before the first
     // command.
     const uint64_t command = times.PromptMs() + times.t.quietMaxMs + times.WaitMs(15) + 200;
-    const uint64_t bound = s.BoundMs() + times.t.quietLimitMs + 6 * times.SendMs() + 3 * command + 4000;
+    // A refused send waits its bound; on USB a stream's send that ESC ended
+    // leaves the programmer the bytes it may hold to work through.
+    const uint64_t send = std::max(times.SendMs(), s.LongestSendMs());
+    const uint64_t held =
+        s.LongestSendMs() && link == kLinkUsb
+            ? times.t.usbSendMs + (uint64_t{times.t.usbHeldBytes} * times.t.programByteUs + 999) / 1000
+            : 0;
+    const uint64_t bound = s.BoundMs() + times.t.quietLimitMs + 6 * send + held + 3 * command + 4000;
     Require(took <= bound, "the operation ends within its bound");
 
     if (std::getenv("PROGRAMMER_OPS_TRACE"))
@@ -808,7 +853,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           const auto shown = r.messages.Shown();
           std::string seen;
           for (const auto& m : shown) seen += "[" + m.caption + ": " + m.text + "] ";
-          Require(shown.size() == 1 && shown[0].caption == missed->timeoutBox, "a transfer that misses a reply shows its box",
+          Require(shown.size() == 1 && shown[0].caption == missed->timeoutBox,
+                  "a transfer that misses a reply shows its box",
                   std::string("expected ") + missed->timeoutBox + ", shown " + seen);
         }
       }
