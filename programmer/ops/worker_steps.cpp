@@ -134,7 +134,11 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
         break;
       }
       link.SendByte(0);
-      link.ReceiveByte(wait, kind == StreamLink::Usb ? usbFrom(a64 + 1) : AfterStreamReply(e, a, true, wait));
+      // Its value is not used, but it must come: a late one would be taken
+      // for the next address's byte.
+      if (!(link.ReceiveByte(wait, kind == StreamLink::Usb ? usbFrom(a64 + 1) : AfterStreamReply(e, a, true, wait)) &
+            0x100))
+        end.failed = true;
     }
     ++st.ProgressCount;
   }

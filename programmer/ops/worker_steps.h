@@ -71,7 +71,8 @@ struct StreamInEnd {
 // before each; a missing reply sends the abort byte, marks the link spoiled
 // and leaves ErrorAddress at the address (ended). LPT asks for each byte and
 // after every 256 addresses polls ESC and sends 1 on abort or failure, else
-// 0 and takes the reply; a request that cannot be sent ends the stream
+// 0 and takes the reply (one that does not come fails the run, so that it
+// is never taken for a byte); a request that cannot be sent ends the stream
 // failed, and after a missing byte the page's later replies get one pass
 // each. USB reads blocks up to each 256-address boundary and
 // exchanges after every 64 KB; a block may take its bytes' reading.

@@ -7,8 +7,13 @@
 // A run plays one operation's exchange as a script (PlainScript): the bytes a
 // host sends in a pass and the programmer's replies, each reply with the
 // wait the host gives it. The fuzz input decides how each reply comes: on
-// time (at most half its wait late), with another value, after its wait,
-// never, or with the line refusing the host's bytes from then on, or pulled.
+// time, anywhere within its wait, on its last tick, one tick past its end,
+// with another value, well after its wait, never, or with the line refusing
+// the host's bytes from then on, or pulled; or on time, with the host's next
+// byte, a stream's, held back to the end of the host's wait for it or a tick
+// past. The waits are the model's own
+// (Figures), so a reply on a wait's last tick that the host does not take
+// shows a wait cut short, and one past the end that it takes a wait grown.
 // The first reply that is not a pass's (a fault), or the first host byte
 // other than the script's (a deviation: the abort byte after ESC), ends the
 // script; from then on the programmer answers what it is sent with bytes
@@ -31,6 +36,7 @@
 #include <cstdio>
 #include <deque>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -59,12 +65,78 @@ struct Step {
   uint32_t waitMs = 0;  // the host's wait for the reply (a run: for all of it)
   uint32_t run = 1;  // reply bytes sharing one timing (a USB block); the
                      // next run - 1 steps carry the rest
+  // When this reply does not come and the operation ends on it: the
+  // LinkStatus it leaves (-1: not judged), and the caption of the box a
+  // transfer shows (null: none judged).
+  int8_t timeoutStatus = -1;
+  const char* timeoutBox = nullptr;
+  const char* what = "a reply";  // for the judgement's messages
+  // A host byte: how long the host waits for the programmer to take it
+  // (0: the programmer may not hold it back in this script).
+  uint32_t sendMs = 0;
 };
 
-// The links' times the script needs (the link's own settings).
+// The times the programmer may take, the model's own: the program's
+// LinkTimings must say the same (CompareFigures), and each wait the
+// script gives a reply is built from these, so that a cut in the program's
+// constant or in the code that sizes a wait from it shows.
+struct Figures {
+  uint32_t promptMs = 500;  // 'O' after "AT": a programmer back from a long upload answers tens of ms late
+  uint32_t comPassMs = 10;  // one COM read attempt; a byte takes 1 ms at 9600 baud
+  uint32_t lptPassMs = 10;  // one pass of parallel-port pin polling
+  uint32_t lptSendMs = 1000;  // ready withheld outside a stream: a programmer between two commands
+  uint32_t usbPassMs = 20;  // beyond the 16 ms a USB chip may hold a short answer
+  uint32_t usbSendMs = 1000;  // the transmit queue empties outside a stream
+  uint32_t usbBlockMs = 2000;  // a block of up to 256 bytes from the programmer's memory comes back whole
+  uint32_t readByteUs = 4000;  // twice the 2 ms a serially read chip on a slow clock takes for a byte
+  uint32_t programByteUs = 100000;  // twice an EPROM's 50 ms programming pulse
+  uint32_t wireMs = 20;  // an answer's way back through a USB chip or a USB-serial adapter
+  uint32_t pageBytes = 256;  // what a programmer takes before it works on it: a handshaken page, a stream's block
+  uint32_t usbChipBytes = 384;  // the USB chip's receive buffer, all a programmer holds once the queue emptied
+  uint32_t usbHeldBytes = 640;  // a stream's bytes still held on USB: the last block (256), the chip's buffer (384)
+  uint32_t eraseMs = 20000;  // twice the slowest erase: a quick-erase flash's 1000 pulses of 10 ms
+  uint32_t eraseByteUs = 1000;  // programmed to 0 first, sector or byte erases: at most 0.3 ms a byte, with margin
+  uint32_t lockMs = 2000;  // one cell programmed or read back: a lock bit, the clock-mode fuse
+  uint32_t quietMs = 200;  // the shortest quiet awaited after a spoiled exchange
+  uint32_t quietMaxMs = 1000;  // the longest
+  uint32_t quietLimitMs = 3000;  // the drain of a line that never goes quiet
+};
+
+// The first figure the program's timings hold otherwise; name null when
+// they all agree.
+struct FigureDifference {
+  const char* name = nullptr;
+  uint32_t model = 0, program = 0;
+};
+inline FigureDifference CompareFigures(const Figures& f, const zolvek::LinkTimings& t) {
+  const FigureDifference all[] = {{"promptMs", f.promptMs, t.promptMs},
+                                  {"comPassMs", f.comPassMs, t.comPassMs},
+                                  {"lptPassMs", f.lptPassMs, t.lptPassMs},
+                                  {"lptSendMs", f.lptSendMs, t.lptSendMs},
+                                  {"usbPassMs", f.usbPassMs, t.usbPassMs},
+                                  {"usbSendMs", f.usbSendMs, t.usbSendMs},
+                                  {"usbBlockMs", f.usbBlockMs, t.usbBlockMs},
+                                  {"readByteUs", f.readByteUs, t.readByteUs},
+                                  {"programByteUs", f.programByteUs, t.programByteUs},
+                                  {"wireMs", f.wireMs, t.wireMs},
+                                  {"pageBytes", f.pageBytes, t.pageBytes},
+                                  {"usbChipBytes", f.usbChipBytes, t.usbChipBytes},
+                                  {"usbHeldBytes", f.usbHeldBytes, t.usbHeldBytes},
+                                  {"eraseMs", f.eraseMs, t.eraseMs},
+                                  {"eraseByteUs", f.eraseByteUs, t.eraseByteUs},
+                                  {"lockMs", f.lockMs, t.lockMs},
+                                  {"quietMs", f.quietMs, t.quietMs},
+                                  {"quietMaxMs", f.quietMaxMs, t.quietMaxMs},
+                                  {"quietLimitMs", f.quietLimitMs, t.quietLimitMs}};
+  for (const FigureDifference& d : all)
+    if (d.model != d.program) return d;
+  return {};
+}
+
+// The links' times the script needs.
 struct LineTimes {
   int32_t link = zolvek::kLinkCom;
-  zolvek::LinkTimings t;
+  Figures t;
   uint32_t PassMs() const {
     return link == zolvek::kLinkUsb ? t.usbPassMs : link == zolvek::kLinkLpt ? t.lptPassMs : t.comPassMs;
   }
@@ -92,15 +164,29 @@ struct LineTimes {
   // The status of one cell programmed or read back (a numbered lock bit, the
   // clock mode).
   uint32_t CellMs() const { return InPasses(t.lockMs); }
-  // The final status of a stream to the programmer `tail` bytes after its
-  // last exchange: on USB the programmer may still be at work on a block and
-  // on what the USB chip holds (usbHeldBytes); COM and LPT answer what they
-  // take as they take it.
-  uint32_t StreamEndMs(uint64_t tail, uint32_t usPerByte) const {
-    if (link != zolvek::kLinkUsb) return WaitMs(55);
-    return WorkMs(55, std::min<uint64_t>(tail, t.usbHeldBytes), usPerByte);
+  // A reply to a stream to the programmer, `since` bytes after its last
+  // exchange, follows the work on the bytes it may not have worked through
+  // yet: none where it acknowledges every byte (a COM program); all of them
+  // where the host writes ahead of its check (a COM verify); on LPT the one
+  // its ready line let through; on USB what the USB chip holds once the
+  // transmit queue emptied (an exchange), and for the final status the last
+  // block written too.
+  uint32_t StreamReplyMs(uint32_t count, bool acknowledged, uint64_t since, bool final, uint32_t usPerByte) const {
+    uint64_t ahead = since;
+    if (link == zolvek::kLinkCom && acknowledged) ahead = 0;
+    if (link == zolvek::kLinkLpt) ahead = std::min<uint64_t>(since, 1);
+    if (link == zolvek::kLinkUsb) ahead = std::min<uint64_t>(since, final ? t.usbHeldBytes : t.usbChipBytes);
+    return WorkMs(count, ahead, usPerByte);
   }
   uint32_t SendMs() const { return link == zolvek::kLinkUsb ? t.usbSendMs : t.lptSendMs; }
+  // The host's wait for the programmer to take a stream's byte (on USB its
+  // block) or the handshake after it: the link's own and a page's work at
+  // usPerByte, for a programmer that takes a page before it works on it, in
+  // whole passes. A COM send does not wait.
+  uint32_t StreamSendMs(uint32_t usPerByte) const {
+    if (link == zolvek::kLinkCom) return 0;
+    return InPasses(uint64_t{SendMs()} + (uint64_t{t.pageBytes} * usPerByte + 999) / 1000);
+  }
 };
 
 // A pass of one operation, built from the command and operation tables, and
@@ -114,8 +200,20 @@ public:
   // The longest time the host may spend on the pass's exchanges, each reply
   // awaited in full and every command after a spoiled one waiting for quiet.
   uint64_t BoundMs() const { return boundMs_; }
+  // The longest wait for the programmer to take a host byte (0: none held).
+  uint32_t LongestSendMs() const { return longestSendMs_; }
 
   void Host(uint8_t b) { steps_.push_back({true, b}); }
+  // A host byte the programmer may hold back for sendMs (a stream's). Only
+  // the one right after a reply is (Replies), and that wait is bounded.
+  void HostHeld(uint8_t b, uint32_t sendMs) {
+    const bool afterReply = !steps_.empty() && !steps_.back().host;
+    Host(b);
+    steps_.back().sendMs = steps_.back().waitMs = sendMs;
+    steps_.back().what = "a stream's byte held back";
+    if (afterReply) boundMs_ += sendMs;
+    longestSendMs_ = std::max(longestSendMs_, sendMs);
+  }
   void Host(std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) Host(b);
   }
@@ -128,26 +226,49 @@ public:
     steps_.push_back({false, value, kind, ms, 1});
     boundMs_ += ms + ms / 10 + 2 * times_.PassMs();
   }
-  // Data bytes sent as one block (USB), read whole within the block time.
-  void ReplyRun(const std::vector<uint8_t>& data) {
+  // Data bytes sent as one block (USB), read whole within the block time
+  // and workMs more where the programmer reads them from the chip first.
+  void ReplyRun(const std::vector<uint8_t>& data, uint32_t workMs = 0) {
+    const uint32_t ms = times_.InPasses(uint64_t{times_.t.usbBlockMs} + workMs);
     for (std::size_t i = 0; i < data.size(); ++i)
-      steps_.push_back({false, data[i], ReplyKind::Data, times_.t.usbBlockMs, i == 0 ? uint32_t(data.size()) : 0});
-    boundMs_ += times_.t.usbBlockMs + 2 * times_.PassMs();
+      steps_.push_back(
+          {false, data[i], ReplyKind::Data, ms, i == 0 ? uint32_t(data.size()) : 0, -1, nullptr, "a USB block"});
+    boundMs_ += ms + ms / 10 + 2 * times_.PassMs();
   }
+  // What the last reply (all of its run) is, and what its time-out leaves.
+  void OnTimeout(int8_t status, const char* what) {
+    LastReply().timeoutStatus = status;
+    LastReply().what = what;
+  }
+  // Every reply from `from` on shows this box when it does not come.
+  void BoxOnTimeout(std::size_t from, const char* caption) {
+    for (std::size_t i = from; i < steps_.size(); ++i)
+      if (!steps_[i].host) steps_[i].timeoutBox = caption;
+  }
+  std::size_t Size() const { return steps_.size(); }
+
   // "AT", 'O', the letter, its parameters.
   void Command(uint8_t letter, std::initializer_list<uint8_t> params = {}) {
     Host({'A', 'T'});
-    steps_.push_back({false, 'O', ReplyKind::Exact, times_.PromptMs(), 1});
+    steps_.push_back({false, 'O', ReplyKind::Exact, times_.PromptMs(), 1, -1, nullptr, "the prompt answer"});
+    promptAt_ = steps_.size() - 1;
     Host(letter);
     Host(params);
     // The prompt's wait, the wait for quiet after a spoiled exchange, pauses.
     boundMs_ += times_.PromptMs() + times_.t.quietMaxMs + 2 * times_.PassMs() + 200;
   }
+  // A prompt that does not come ends the pack check and the operate
+  // command with its framing status.
   void Pack() {
     Command('B');
+    steps_[promptAt_].timeoutStatus = zolvek::kStatusNoPrompt;
     Reply(1, 130);
+    OnTimeout(zolvek::kStatusNoPack, "the pack reply");
   }
-  void Operate(uint8_t code) { Command('P', {code}); }
+  void Operate(uint8_t code) {
+    Command('P', {code});
+    steps_[promptAt_].timeoutStatus = zolvek::kStatusNoPrompt;
+  }
   // Allowance for a pause the host makes on its side.
   void Pause(uint32_t ms) { boundMs_ += ms; }
 
@@ -182,9 +303,19 @@ public:
   }
 
 private:
+  Step& LastReply() {
+    std::size_t i = steps_.size();
+    while (i > 0 && steps_[i - 1].host) --i;
+    // The first step of a run carries its timing.
+    while (i > 1 && !steps_[i - 2].host && steps_[i - 1].run == 0) --i;
+    return steps_[i - 1];
+  }
+
   LineTimes times_;
   std::vector<Step> steps_;
+  std::size_t promptAt_ = 0;
   uint64_t boundMs_ = 0;
+  uint32_t longestSendMs_ = 0;
 };
 
 class PlainProgrammer {
@@ -199,13 +330,17 @@ public:
     rx_.clear();
     cursor_ = Now();
     deviation_ = refusing_ = otherPath_ = false;
+    timedOut_ = nullptr;
     fault_ = garbage_ = pulled_;
     scheduled_ = taken_ = dropped_ = 0;
     refused_ = 0;
+    hold_ = {};
   }
 
   // --- Judgement ---
   bool Fault() const { return fault_; }
+  // The reply whose time-out was the run's first fault (null: none).
+  const Step* TimedOut() const { return timedOut_; }
   // The programmer took a path the script does not follow (a Branch).
   bool OtherPath() const { return otherPath_; }
   bool Deviation() const { return deviation_; }
@@ -228,8 +363,13 @@ public:
   void Trace(bool on) { trace_ = on; }
 
   bool Take(uint8_t b) {
-    if (trace_) std::fprintf(stderr, "  %u host %02X%s\n", Now(), b, pulled_ || refusing_ ? " refused" : "");
+    const bool held = Holding();
+    if (trace_) std::fprintf(stderr, "  %u host %02X%s\n", Now(), b, pulled_ || refusing_ || held ? " refused" : "");
     if (pulled_) return false;
+    if (held) {
+      Refuse();  // written while the programmer holds it back
+      return false;
+    }
     if (refusing_) {
       Refuse();
       return false;
@@ -254,6 +394,21 @@ public:
     return static_cast<std::size_t>(end - rx_.begin());
   }
   std::size_t Due() const { return DueBy(Now()); }
+  // Why a run was not Complete, for the judgement's message.
+  std::string Missed() const {
+    const Byte* b = dropped_ ? &firstDropped_ : nullptr;
+    for (const Byte& r : rx_)
+      if (!b && r.script) b = &r;
+    char text[256];
+    if (b) {
+      const Step& s = steps_[b->step];
+      std::snprintf(text, sizeof text, "%s %02X (script step %zu), awaited %u ms, came %u ms after its wait began: %s",
+                    s.what, b->value, b->step, s.waitMs, b->due - b->cue, dropped_ ? "dropped" : "never taken");
+    } else {
+      std::snprintf(text, sizeof text, "the host left the script at step %zu of %zu", pos_, steps_.size());
+    }
+    return text;
+  }
   uint8_t Peek() const { return rx_.front().value; }
   uint32_t FrontDue() const { return rx_.front().due; }
   bool Empty() const { return rx_.empty(); }
@@ -268,11 +423,32 @@ public:
   void PurgeArrived() {
     const uint32_t now = Now();
     while (!rx_.empty() && Before(rx_.front().due, now)) {
-      if (rx_.front().script) ++dropped_;
+      if (rx_.front().script) {
+        if (dropped_++ == 0) firstDropped_ = rx_.front();
+      }
       rx_.pop_front();
     }
   }
   bool Refusing() const { return refusing_ || pulled_; }
+  // Whether the programmer still holds back the host's next byte (a
+  // stream's, placed F6-F7): the first ask starts the host's wait for it,
+  // each later one moves time on as Idle does.
+  bool HoldsSend() {
+    const bool was = hold_.active;
+    bool held = Holding();
+    if (held && !hold_.begun) {
+      hold_.begun = true;
+      hold_.endUs = platform::CurrentClock().Micros() + uint64_t{hold_.ms} * 1000;
+      if (trace_) std::fprintf(stderr, "  %u holds the host's byte %u ms\n", Now(), hold_.ms);
+    } else if (held) {
+      Idle();
+      held = Holding();
+    }
+    holdEnded_ = was && !held;
+    return held;
+  }
+  // The last HoldsSend found the hold over.
+  bool HoldEnded() const { return holdEnded_; }
   // The host found the line not taking its byte.
   void Refuse() {
     ++refused_;
@@ -286,6 +462,8 @@ public:
   void Idle() {
     platform::Clock& clock = platform::CurrentClock();
     uint64_t step = passUs_;
+    if (hold_.active && hold_.begun && hold_.endUs > clock.Micros())
+      step = std::min(step, hold_.endUs - clock.Micros());
     if (!rx_.empty()) {
       const uint64_t due = uint64_t{rx_.front().due} * 1000, now = clock.Micros();
       if (due > now) step = std::min(step, due - now);
@@ -301,9 +479,24 @@ private:
     uint8_t value;
     uint32_t due;
     bool script;  // a reply of the script, which a pass must take
+    std::size_t step = 0;
+    uint32_t cue = 0;  // when its wait began
   };
 
   uint8_t Next() { return at_ < size_ ? in_[at_++] : 0; }
+
+  // The host's next byte held back: until the end of its wait, or a tick past.
+  struct Hold {
+    bool active = false, begun = false;
+    std::size_t step = 0;
+    uint32_t ms = 0;
+    uint64_t endUs = 0;
+  };
+  bool Holding() {
+    if (!hold_.active) return false;
+    if (pos_ != hold_.step || (hold_.begun && platform::CurrentClock().Micros() >= hold_.endUs)) hold_.active = false;
+    return hold_.active;
+  }
 
   void Fail() {
     if (trace_ && !garbage_) std::fprintf(stderr, "  fault at step %zu\n", pos_);
@@ -311,11 +504,12 @@ private:
     garbage_ = true;
   }
 
-  void Send(uint8_t value, uint32_t delay, bool script) {
+  void Send(uint8_t value, uint32_t delay, bool script, std::size_t step = 0) {
     const uint32_t now = Now();
     if (Before(cursor_, now)) cursor_ = now;
+    const uint32_t cue = cursor_;
     cursor_ += delay;
-    rx_.push_back({value, cursor_, script});
+    rx_.push_back({value, cursor_, script, step, cue});
     if (trace_) std::fprintf(stderr, "  %u reply %02X due %u%s\n", now, value, cursor_, script ? "" : " (junk)");
     if (script) ++scheduled_;
   }
@@ -327,19 +521,39 @@ private:
     Send(Next(), g & 0x1F, false);
   }
 
-  // The replies that follow the host byte just taken, each as the input says.
+  // The replies that follow the host byte just taken, each as the input says:
+  //   00-3F on time (0 to 3 ms), 40-7F within the wait (a 64th to all of it),
+  //   80-9F on its last tick, A0-BF one tick past its end, C0-CF up to 15 ms
+  //   before its end, D0-DF another value (the next input byte), E0-E7 well
+  //   after the wait, E8-EF never, F0-F7 the line refuses host bytes from
+  //   then on, F8-FF the cable is pulled. Where the host's next byte is a
+  //   stream's that the programmer may hold back (sendMs), F6 and F7 instead
+  //   send the reply on time and hold that byte back to the end of the
+  //   host's wait for it (F6, to be taken) or a tick past it (F7, a fault:
+  //   the host must give up).
+  // A reply's wait begins when the host byte it answers is taken, or when
+  // the reply before it came.
   void Replies() {
     while (!garbage_ && pos_ < steps_.size() && !steps_[pos_].host) {
       const Step& s = steps_[pos_];
+      const std::size_t first = pos_;
       const uint32_t run = std::max<uint32_t>(s.run, 1);
+      const std::size_t at = at_;
       const uint8_t f = Next();
       uint32_t delay = 0;
-      bool late = false, silent = false, wrong = false, branch = false;
+      bool late = false, silent = false, wrong = false, branch = false, heldLate = false;
       uint8_t other = 0;
-      if (f < 0x80) {
+      if (f < 0x40) {
         delay = f & 3;
+      } else if (f < 0x80) {
+        delay = static_cast<uint32_t>((uint64_t{f & 0x3Fu} + 1) * s.waitMs / 64);
+      } else if (f < 0xA0) {
+        delay = s.waitMs;
+      } else if (f < 0xC0) {
+        late = true;
+        delay = s.waitMs + 1;
       } else if (f < 0xD0) {
-        delay = static_cast<uint32_t>((static_cast<uint64_t>(f & 0x3F) + 1) * (s.waitMs / 2) / 64);
+        delay = s.waitMs - std::min<uint32_t>(s.waitMs, f & 0x0F);
       } else if (f < 0xE0) {
         other = Next();
         wrong = s.kind == ReplyKind::Exact && other != s.value;
@@ -351,18 +565,34 @@ private:
       } else if (f < 0xF0) {
         silent = true;
       } else if (f < 0xF8) {
-        refusing_ = true;  // a fault once a host byte is refused
+        const std::size_t next = first + run;
+        if (f >= 0xF6 && next < steps_.size() && steps_[next].host && steps_[next].sendMs > 0) {
+          hold_ = {true, false, next, steps_[next].sendMs + (f == 0xF7 ? 1u : 0u), 0};
+          heldLate = f == 0xF7;
+        } else {
+          refusing_ = true;  // a fault once a host byte is refused
+        }
       } else {
         pulled_ = true;
       }
+      if (trace_)
+        std::fprintf(stderr, "  step %zu: reply %02X, wait %u ms, placed by script byte %zu (%02X)\n", first, s.value,
+                     s.waitMs, at, f);
       const bool optional = s.kind == ReplyKind::Optional;
       for (uint32_t i = 0; i < run && pos_ < steps_.size(); ++i, ++pos_) {
         const Step& b = steps_[pos_];
         if (silent) continue;
         const uint8_t value = f >= 0xD0 && f < 0xE0 && run == 1 ? other : b.value;
-        Send(value, i == 0 ? delay : 0, !(optional && late));
+        Send(value, i == 0 ? delay : 0, !(optional && late), first);
+      }
+      if (heldLate && !fault_) {
+        // The run is a fault, but the script goes on: a host that waits
+        // past its send's end takes the pass and shows.
+        fault_ = true;
+        timedOut_ = &steps_[first + run];
       }
       if (((late || silent) && !optional) || wrong || pulled_) {
+        if ((late || silent) && !wrong && !pulled_ && !fault_) timedOut_ = &steps_[first];
         Fail();
       } else if (branch) {
         if (trace_) std::fprintf(stderr, "  another path at step %zu\n", pos_);
@@ -379,11 +609,15 @@ private:
   std::size_t pos_ = 0;
   std::deque<Byte> rx_;
   uint32_t cursor_ = 0;
+  const Step* timedOut_ = nullptr;
+  Byte firstDropped_{};
   bool fault_ = false, deviation_ = false, garbage_ = true, otherPath_ = false;
   bool refusing_ = false, pulled_ = false;
   bool trace_ = false;
   uint64_t passUs_ = 1000;
   uint32_t scheduled_ = 0, taken_ = 0, dropped_ = 0, refused_ = 0;
+  Hold hold_;
+  bool holdEnded_ = false;
 };
 
 // The COM line onto the plain programmer.
@@ -429,15 +663,18 @@ public:
   explicit PlainLptDevice(PlainProgrammer& p) : p_(p) {}
   bool InputPin(int pin) override {
     if (pin == 15) {  // polled only by a host that has a byte to send
+      if (p_.HoldsSend()) return false;
       if (!p_.Refusing()) return true;
       p_.Refuse();
       p_.Idle();
       return false;
     }
     if (pin == 13) {
-      if (!p_.Pulled() && p_.Due() > 0) return true;
+      if (p_.Pulled()) return false;
+      if (p_.Due() > 0) return true;
+      // The poll's time passes; a byte due by its end is seen by it.
       p_.Idle();
-      return false;
+      return p_.Due() > 0;
     }
     return false;
   }
@@ -521,19 +758,31 @@ private:
     current_->statusAgain_ = false;
     if (P().Pulled()) return kIoError;
     *rx = static_cast<zolvek::FT_DWORD>(P().Due());
-    if (*rx == 0) P().Idle();
+    if (*rx == 0) {
+      P().Idle();
+      *rx = static_cast<zolvek::FT_DWORD>(P().Due());
+    }
     return zolvek::FT_OK;
   }
   static zolvek::FT_STATUS Status(zolvek::FT_HANDLE, zolvek::FT_DWORD* rx, zolvek::FT_DWORD* tx,
                                   zolvek::FT_DWORD* events) {
     if (P().Pulled()) return kIoError;
-    // A line that does not take bytes shows at the write (none written).
-    *rx = static_cast<zolvek::FT_DWORD>(P().Due());
-    *tx = 0;
+    // A line that does not take bytes shows at the write (none written); a
+    // byte held back, as a transmit queue that does not empty.
     *events = 0;
+    const bool held = P().HoldsSend();
+    *rx = static_cast<zolvek::FT_DWORD>(P().Due());
+    *tx = held ? 1 : 0;
+    if (held || P().HoldEnded()) {
+      current_->statusAgain_ = false;
+      return zolvek::FT_OK;
+    }
     // Asked again with nothing done between: the host waits for more bytes
     // than are due (a block), and time moves on as for QueueStatus.
-    if (current_->statusAgain_) P().Idle();
+    if (current_->statusAgain_) {
+      P().Idle();
+      *rx = static_cast<zolvek::FT_DWORD>(P().Due());
+    }
     current_->statusAgain_ = true;
     return zolvek::FT_OK;
   }

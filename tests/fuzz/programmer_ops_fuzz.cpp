@@ -1,7 +1,7 @@
 // Fuzzes the programmer's operations (program, read, blank check, verify,
-// compare, erase, lock bits, ID codes, clock mode, the block operations and
-// the buffer transfers) on COM, LPT and USB against a programmer whose
-// replies and their timing come from the input (tests/fuzz/
+// compare, erase, lock bits, ID codes, clock mode, the configuration, the
+// block operations and the buffer transfers) on COM, LPT and USB against a
+// programmer whose replies and their timing come from the input (tests/fuzz/
 // plain_programmer_line.h). Each operation's pass is scripted from the
 // command and operation tables, apart from the workers.
 //
@@ -16,6 +16,13 @@
 //  - after any other reply, or a line that refused a byte or was pulled, it
 //    reports failure; a host that leaves the pass without such a reason has
 //    seen ESC, and says so (LinkStatus 5);
+//  - each wait has the model's length (its Figures, which the program's
+//    LinkTimings must match): a reply on its last tick is taken, one a tick
+//    past its end is a time-out, said with the status of that wait (the
+//    prompt's, the pack check's, a blank-check page's, a page worker's
+//    "Time out !") or, in a transfer, its box; a stream's byte held back to
+//    the end of the host's wait for it (a page's work on LPT and USB) is
+//    sent, a tick past it the host gives up;
 //  - an operation the Target Zone or the buffer cannot hold is refused
 //    before anything follows the pack check.
 // Not judged for success or failure: a run in which the programmer asked for
@@ -42,6 +49,7 @@
 #include "platform/messages.h"
 #include "programmer/link/buffer_transfers.h"
 #include "programmer/link/commands.h"
+#include "programmer/link/config_transfers.h"
 #include "programmer/link/programmer_link.h"
 #include "programmer/link/progress.h"
 #include "programmer/ops/buffer_services.h"
@@ -58,9 +66,10 @@ using fuzz::prog::PlainProgrammer;
 using fuzz::prog::PlainScript;
 using fuzz::prog::ReplyKind;
 
-void Require(bool condition, const char* what) {
+void Require(bool condition, const char* what, const std::string& detail = {}) {
   if (!condition) {
     std::fprintf(stderr, "oracle: %s\n", what);
+    if (!detail.empty()) std::fprintf(stderr, "oracle: %s\n", detail.c_str());
     std::abort();
   }
 }
@@ -170,7 +179,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       r.state.UsbHandle = reinterpret_cast<FT_HANDLE>(1);
       break;
   }
-  const fuzz::prog::LineTimes times{link, r.state.Timings};
+  // The waits are the model's; a program that sizes them otherwise is told
+  // by name before any run is judged.
+  const fuzz::prog::LineTimes times{link, fuzz::prog::Figures{}};
+  if (const auto d = fuzz::prog::CompareFigures(times.t, r.state.Timings); d.name) {
+    std::fprintf(stderr,
+                 "oracle: the program's wait figure %s is %u, the model's %u (tests/fuzz/plain_programmer_line.h, "
+                 "Figures): update the model if the change is meant\n",
+                 d.name, d.program, d.model);
+    std::abort();
+  }
   r.prog.SetPass(times.PassMs());
 
   // The device and the buffer.
@@ -210,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.engine = std::make_unique<OperationEngine>(*r.commands, ops, r.progress, *r.keys);
   r.transfers = std::make_unique<BufferTransfers>(*r.commands);
   OperationEngine& e = *r.engine;
+  ConfigTransfers config(*r.commands);
 
   const uint8_t off = r.state.OpCodeOffset;
   auto code = [&](uint8_t c) { return static_cast<uint8_t>(c + off); };
@@ -244,10 +263,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint64_t endRun = std::min<uint64_t>((a | 0xFF), ops.DeviceEnd);
         std::vector<uint8_t> bytes;
         for (uint64_t b = a; b <= endRun; ++b) bytes.push_back(DeviceByte(static_cast<uint32_t>(b)));
-        s.ReplyRun(bytes);
+        // The programmer reads the block from the chip before it comes.
+        s.ReplyRun(bytes, static_cast<uint32_t>((bytes.size() * times.t.readByteUs + 999) / 1000));
         if ((endRun & 0xFFFF) == 0xFFFF) {
           s.Host(0);
           s.Reply(0, 55, ReplyKind::Any);
+          s.OnTimeout(-1, "a read stream's exchange");
         }
         a = endRun + 1;
       }
@@ -256,23 +277,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
       s.Host(0);
       s.Reply(DeviceByte(static_cast<uint32_t>(a)), 55, ReplyKind::Data);
+      s.OnTimeout(-1, "a byte read");
       if (link == kLinkLpt && (a & 0xFF) == 0xFF) {
         s.Host(0);
         s.Reply(0, 55, ReplyKind::Any);
+        s.OnTimeout(-1, "a read stream's exchange");
       }
     }
   };
   // The bytes streamed to the programmer, with the exchange after every 256
-  // addresses (64 KB on USB); COM acknowledges every byte of a program.
-  auto writeStream = [&](PlainScript& s, uint32_t ackWait, uint32_t exchangeWait) {
+  // addresses (64 KB on USB); COM acknowledges every byte of a program
+  // (ackWait). The programmer works on them at usPerByte: it may hold a
+  // byte (a USB block) or the exchange back for a page's work, and the
+  // exchange's reply follows the bytes it has not worked through.
+  auto writeStream = [&](PlainScript& s, uint32_t ackWait, uint32_t exchangeWait, uint32_t usPerByte) {
     const uint32_t mask = link == kLinkUsb ? 0xFFFF : 0xFF;
+    const uint32_t sendMs = times.StreamSendMs(usPerByte);
+    const bool acknowledged = link == kLinkCom && ackWait;
+    uint64_t since = 0;
     for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
       const uint32_t k = static_cast<uint32_t>(a - ops.DeviceStart);
-      s.Host(ops.PcBuffer[index(k)]);
-      if (link == kLinkCom && ackWait) s.Reply(0, ackWait);
+      s.HostHeld(ops.PcBuffer[index(k)], sendMs);
+      ++since;
+      if (acknowledged) {
+        s.ReplyWithin(0, times.WorkMs(ackWait, 1, usPerByte));
+        s.OnTimeout(-1, "a streamed byte's acknowledge");
+      }
       if ((a & mask) == mask) {
-        s.Host(0);
-        s.Reply(0, exchangeWait);
+        s.HostHeld(0, sendMs);
+        s.ReplyWithin(0, times.StreamReplyMs(exchangeWait, acknowledged, since, false, usPerByte));
+        s.OnTimeout(-1, "a stream's exchange");
+        since = 0;
       }
     }
   };
@@ -283,31 +318,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((last & mask) == mask) return 0;
     return last - std::max(first, last & ~mask) + 1;
   };
-  auto pagesOf = [&](PlainScript& s, uint32_t n, uint32_t wait, ReplyKind kind = ReplyKind::Exact) {
-    for (uint32_t i = 0; i < n; ++i) {
-      s.Host(0);
-      s.Reply(0, wait, kind);
-    }
+  // Bytes of the zone the programmer works through before the reply to
+  // page i of n (pages of 1 << shift addresses), or, i == n, before the reply
+  // after the last page: the whole zone without pages.
+  auto pageWork = [&](uint32_t i, uint32_t n, uint32_t shift) -> uint64_t {
+    const uint64_t first = ops.DeviceStart, last = ops.DeviceEnd;
+    const uint64_t from = i == 0 ? first : ((first >> shift) + i) << shift;
+    const uint64_t to = i < n ? std::min<uint64_t>(last, (((first >> shift) + i + 1) << shift) - 1) : last;
+    return to >= from ? to - from + 1 : 0;
   };
   // The pages of a programmer-buffer worker and its final status 0. Each
   // reply follows the programmer's work on the device since the one before,
   // unpaced (a page; after the last page the rest of the zone; without pages
   // the whole zone), and is awaited for that work's time at usPerByte when
   // it is longer than the reply's own wait.
-  auto workPages = [&](PlainScript& s, uint32_t wait, uint32_t usPerByte, ReplyKind kind = ReplyKind::Exact) {
+  // A page without reply leaves pageTimeout (-1: the worker goes on to its
+  // status); a status that does not come reads as a time-out.
+  auto workPages = [&](PlainScript& s, uint32_t wait, uint32_t usPerByte, int8_t pageTimeout,
+                       ReplyKind kind = ReplyKind::Exact) {
     const uint32_t n = pages();
     const uint32_t shift = usbPages ? 16 : 8;
-    const uint64_t first = ops.DeviceStart, last = ops.DeviceEnd;
-    auto bytes = [&](uint32_t i) -> uint64_t {
-      const uint64_t from = i == 0 ? first : ((first >> shift) + i) << shift;
-      const uint64_t to = i < n ? std::min<uint64_t>(last, (((first >> shift) + i + 1) << shift) - 1) : last;
-      return to >= from ? to - from + 1 : 0;
-    };
     for (uint32_t i = 0; i < n; ++i) {
       s.Host(0);
-      s.ReplyWithin(0, times.WorkMs(wait, bytes(i), usPerByte), kind);
+      s.ReplyWithin(0, times.WorkMs(wait, pageWork(i, n, shift), usPerByte), kind);
+      s.OnTimeout(pageTimeout, "a page's reply");
     }
-    s.ReplyWithin(0, times.WorkMs(wait, bytes(n), usPerByte));
+    s.ReplyWithin(0, times.WorkMs(wait, pageWork(n, n, shift), usPerByte));
+    s.OnTimeout(kStatusNoPack, "the status after the pages");
+  };
+  // The replies of the pass and cycle workers' 256-byte pages (on every
+  // link), each after its page's work at usPerByte; the reply after the
+  // last page (pass status, pass reply) after the zone past it. Returns the
+  // longest wait.
+  auto smallPageReplies = [&](PlainScript& s, uint32_t wait, uint32_t usPerByte, ReplyKind kind) {
+    const uint32_t n = smallPages();
+    uint32_t longest = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t ms = times.WorkMs(wait, pageWork(i, n, 8), usPerByte);
+      s.Host(0);
+      s.ReplyWithin(0, ms, kind);
+      s.OnTimeout(-1, "a page's reply");
+      longest = std::max(longest, ms);
+    }
+    return longest;
+  };
+  auto afterPagesMs = [&](uint32_t wait, uint32_t usPerByte) {
+    return times.WorkMs(wait, pageWork(smallPages(), smallPages(), 8), usPerByte);
   };
 
   // The transfers: the range registers, the command and its data, the
@@ -393,49 +449,61 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         endsAtDeviceEnd = true;
         if (ops.BufferKind.IsPcMemory()) {
           s.Operate(link == kLinkCom ? 'p' : code('p'));
-          writeStream(s, 185, 185);
-          s.ReplyWithin(0, times.StreamEndMs(streamTail(), r.state.Timings.programByteUs));
+          writeStream(s, 185, 185, times.t.programByteUs);
+          s.ReplyWithin(0, times.StreamReplyMs(55, link == kLinkCom, streamTail(), true, times.t.programByteUs));
+          s.OnTimeout(kStatusOk, "the program stream's final status");
         } else if (ops.CurDriverId == 36 || ops.CurDriverId == 63 || ops.CurDriverId == 68) {
           // Passes until the programmer's pass status says every byte holds
           // (0), at most ten; status 1 asks for another.
           const uint32_t passes = 1 + variant % 10;
           s.Operate(code('P'));
+          // Each page and the pass status follow their programming.
+          const uint32_t statusMs = afterPagesMs(500, times.t.programByteUs);
+          uint32_t longest = statusMs;
           for (uint32_t pass = 1; pass <= passes; ++pass) {
             s.Host(0);
             s.Reply(0, 55, ReplyKind::Any);
-            pagesOf(s, smallPages(), 155);
+            longest = std::max(longest, smallPageReplies(s, 155, times.t.programByteUs, ReplyKind::Exact));
             s.Host(0);
             const bool done = pass == passes && passes < 10;
-            s.Reply(done ? 0 : 1, 500, ReplyKind::Branch);
+            s.ReplyWithin(done ? 0 : 1, statusMs, ReplyKind::Branch);
+            s.OnTimeout(-1, "a pass status");
             if (done || pass == 10) s.Host(1);
           }
           s.Reply(0, 55);
           // Another path may take all ten passes.
-          s.Pause((10 - passes) * (smallPages() + 2) * (times.WaitMs(500) + 2 * times.PassMs()));
+          s.Pause(uint64_t{10 - passes} * (smallPages() + 2) * (longest + longest / 10 + 2 * times.PassMs()));
         } else if (ops.CurFamily == 0x08 || ops.CurFamily == 0x26) {
           // Cycles of a program pass and a check pass until a check pass
           // finds every page (at most four), then a closing check pass.
+          // The program pass's pages and pass reply follow their
+          // programming, the check pass's their check.
           const uint32_t cycles = smallPages() == 0 ? 1 : 1 + variant % 3;
+          const uint32_t prog = times.t.programByteUs, check = times.t.readByteUs;
+          uint32_t longest = afterPagesMs(155, prog);
           s.Operate(code('P'));
           for (uint32_t cycle = 1; cycle <= cycles; ++cycle) {
-            pagesOf(s, smallPages(), 155, ReplyKind::Any);
-            s.Reply(0xAA, 155);
+            longest = std::max(longest, smallPageReplies(s, 155, prog, ReplyKind::Any));
+            s.ReplyWithin(0xAA, afterPagesMs(155, prog));
+            s.OnTimeout(-1, "a program pass's reply");
             s.Host('U');
             if (cycle < cycles) {
               s.Host(0);
-              s.Reply(1, 155, ReplyKind::Branch);  // a page failed its check: another cycle
+              // A page failed its check: another cycle.
+              s.ReplyWithin(1, times.WorkMs(155, pageWork(0, smallPages(), 8), check), ReplyKind::Branch);
             } else {
-              pagesOf(s, smallPages(), 155, ReplyKind::Branch);
+              smallPageReplies(s, 155, check, ReplyKind::Branch);
             }
           }
-          pagesOf(s, smallPages(), 155);  // the closing check pass
-          s.Reply(0xAA, 155);
+          smallPageReplies(s, 155, check, ReplyKind::Exact);  // the closing check pass
+          s.ReplyWithin(0xAA, afterPagesMs(155, check));
+          s.OnTimeout(-1, "a check pass's reply");
           s.Host('U');
           s.Reply(0, 555);
-          s.Pause((4 - cycles) * (2 * smallPages() + 2) * (times.WaitMs(155) + 2 * times.PassMs()));
+          s.Pause(uint64_t{4 - cycles} * (2 * smallPages() + 2) * (longest + longest / 10 + 2 * times.PassMs()));
         } else {
           s.Operate(code('P'));
-          workPages(s, 555, r.state.Timings.programByteUs);
+          workPages(s, 555, times.t.programByteUs, -1);
         }
         break;
       }
@@ -468,7 +536,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             endsAtDeviceEnd = true;
             s.Operate(code('R'));
-            workPages(s, 55, r.state.Timings.readByteUs, ReplyKind::Any);
+            workPages(s, 55, times.t.readByteUs, kStatusOk, ReplyKind::Any);
             for (uint32_t a = ops.BufferStart; a <= bufferEnd; a += block) {
               const uint32_t n = std::min(block, held - a);
               downloadScript(s, a, n);
@@ -487,7 +555,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         endsAtDeviceEnd = true;
         if (!cmp && !ops.BufferKind.IsPcMemory()) {
           s.Operate(code('R'));
-          workPages(s, 55, r.state.Timings.readByteUs, ReplyKind::Any);
+          workPages(s, 55, times.t.readByteUs, kStatusOk, ReplyKind::Any);
         } else {
           const bool com = link == kLinkCom || (cmp && sram);
           s.Operate(com ? 'r' : code('r'));
@@ -501,6 +569,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             readStream(s, true);
           }
           s.Reply(0, 55);
+          s.OnTimeout(kStatusOk, "the read stream's final status");
         }
         break;
       }
@@ -509,7 +578,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         call = [&] { return BlankCheckDevice(e, nullptr, nullptr); };
         endsAtDeviceEnd = true;
         s.Operate(code('B'));
-        workPages(s, 55, r.state.Timings.readByteUs);
+        workPages(s, 55, times.t.readByteUs, kStatusNotSent);
         break;
       case Op::Verify:
         s.Pack();
@@ -521,7 +590,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         endsAtDeviceEnd = true;
         if (!ops.BufferKind.IsPcMemory()) {
           s.Operate(code('V'));
-          workPages(s, 55, r.state.Timings.readByteUs);
+          workPages(s, 55, times.t.readByteUs, kStatusOk);
           break;
         }
         if (link == kLinkCom) {
@@ -531,14 +600,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
           s.Operate(code('v'));
         }
-        writeStream(s, 0, 155);
-        s.ReplyWithin(0, times.StreamEndMs(streamTail(), r.state.Timings.readByteUs));
+        writeStream(s, 0, 155, times.t.readByteUs);
+        s.ReplyWithin(0, times.StreamReplyMs(55, false, streamTail(), true, times.t.readByteUs));
+        s.OnTimeout(kStatusOk, "the verify stream's final status");
         break;
       case Op::Erase:
         s.Pack();
         call = [&] { return EraseDevice(e, nullptr); };
         s.Operate('E');
         s.ReplyWithin(0, times.EraseMs(record->size));
+        s.OnTimeout(kStatusOk, "the erase status");
         break;
       case Op::EraseBlock:
       case Op::Block:
@@ -555,20 +626,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (variant % 3 == 0) {
           c = 'b';
           call = [&, block] { return BlankCheckBlock(e, nullptr, block); };
-          waitMs = times.WorkMs(55, record->size, r.state.Timings.readByteUs);
+          waitMs = times.WorkMs(55, record->size, times.t.readByteUs);
         } else if (variant % 3 == 1) {
           c = 'v';
           call = [&, block] { return VerifyBlock(e, nullptr, block); };
-          waitMs = times.WorkMs(55, record->size, r.state.Timings.readByteUs);
+          waitMs = times.WorkMs(55, record->size, times.t.readByteUs);
         } else {
           c = 'p';
           call = [&, block] { return e.ProgramBlock(nullptr, block); };
-          waitMs = times.WorkMs(555, record->size, r.state.Timings.programByteUs);
+          waitMs = times.WorkMs(555, record->size, times.t.programByteUs);
         }
         s.Operate(code(c));
         s.Pause(kParameterPauseMs);
         s.Host(op == Op::EraseFull ? 'F' : block);
         s.ReplyWithin(0, waitMs);
+        s.OnTimeout(kStatusOk, "a named block's status");
         break;
       }
       case Op::LockBit: {
@@ -579,11 +651,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           s.Operate(code('L'));
           s.Host(static_cast<uint8_t>('0' + n));
           s.Reply(0, 100);
+          s.OnTimeout(kStatusOk, "a fixed lock bit's status");
         } else {
           call = [&, n] { return ProgramLockBit(e, nullptr, static_cast<uint8_t>(n - 3)); };
           s.Operate(code('L'));
           s.Host(static_cast<uint8_t>(n - 3));
           s.ReplyWithin(0, times.CellMs());
+          s.OnTimeout(kStatusOk, "a numbered lock bit's status");
         }
         s.Pause(kParameterPauseMs);
         break;
@@ -616,16 +690,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case Op::ClockMode:
         s.Pack();
+        if (variant & 8) {
+          // The configuration bytes programmed: the device's status byte.
+          call = [&] { return config.ProgramDeviceConfig(); };
+          s.Operate('W');
+          s.Reply(0, 5000);
+          s.OnTimeout(kStatusOk, "the configuration's status");
+          break;
+        }
         judge = Judge::Raw100;
         call = [&] { return static_cast<int>(ProgramClockMode(e)); };
         s.Operate('x');
         s.ReplyWithin(0, times.CellMs());
+        s.OnTimeout(kStatusOk, "the clock mode's status");
         break;
       case Op::VerifyClock:
         s.Pack();
         call = [&] { return VerifyClockMode(e); };
         s.Operate(code('t'));
         s.ReplyWithin(0x80, times.CellMs());
+        s.OnTimeout(kStatusOk, "the clock mode read back");
         s.ReplyWithin(0, times.CellMs(), ReplyKind::Optional);
         break;
       case Op::Download:
@@ -655,6 +739,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           refused = true;
           break;
         }
+        // A transfer that misses a reply anywhere says so in its box.
+        const std::size_t from = s.Size();
         if (op == Op::Download) {
           downloadScript(s, tAddress, tCount);
         } else if (tWindow) {
@@ -667,6 +753,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             r.transfers->TransferWindow()[i] = bytes[i] = HeldByte(tAddress + i * 3);
           uploadScript(s, tAddress, bytes, false);
         }
+        s.BoxOnTimeout(from, op == Op::Download ? "DOWNLOAD" : sram && tWindow ? "Upload data error!" : "UPLOAD");
         break;
       }
       case Op::Count: break;
@@ -690,8 +777,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Within the time the pass may take, a few sends the line refused, the
     // error address after a failure and the wait for quiet before the first
     // command.
-    const uint64_t command = times.PromptMs() + r.state.Timings.quietMaxMs + times.WaitMs(15) + 200;
-    const uint64_t bound = s.BoundMs() + r.state.Timings.quietLimitMs + 6 * times.SendMs() + 3 * command + 4000;
+    const uint64_t command = times.PromptMs() + times.t.quietMaxMs + times.WaitMs(15) + 200;
+    // A refused send waits its bound; on USB a stream's send that ESC ended
+    // leaves the programmer the bytes it may hold to work through.
+    const uint64_t send = std::max(times.SendMs(), s.LongestSendMs());
+    const uint64_t held =
+        s.LongestSendMs() && link == kLinkUsb
+            ? times.t.usbSendMs + (uint64_t{times.t.usbHeldBytes} * times.t.programByteUs + 999) / 1000
+            : 0;
+    const uint64_t bound = s.BoundMs() + times.t.quietLimitMs + 6 * send + held + 3 * command + 4000;
     Require(took <= bound, "the operation ends within its bound");
 
     if (std::getenv("PROGRAMMER_OPS_TRACE"))
@@ -707,7 +801,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(r.prog.Complete(), "a refused operation stops after the pack check");
       Require(result != 0, "a refused operation fails");
     } else if (pass) {
-      Require(r.prog.Complete(), "a pass is followed byte for byte and every reply taken");
+      Require(r.prog.Complete(), "a pass is followed byte for byte and every reply taken", r.prog.Missed());
       Require(success, "a pass is a success");
       if (endsAtDeviceEnd) Require(r.state.ErrorAddress == ops.DeviceEnd, "a pass ends at DeviceEnd");
       if (readsInto)
@@ -735,8 +829,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (r.prog.OtherPath() && !fault && !deviated) {
       // Another path than the script's: only the bound and the buffers count.
     } else {
-      Require(!success, "a run off the pass fails");
-      if (!fault) Require(r.state.LinkStatus == kStatusAborted, "leaving the pass without a fault is an abort");
+      std::string late;
+      if (const fuzz::prog::Step* missed = r.prog.TimedOut()) {
+        char text[200];
+        std::snprintf(text, sizeof text, "%s %02X came after its wait of %u ms and was taken", missed->what,
+                      missed->value, missed->waitMs);
+        late = text;
+      }
+      Require(!success, "a run off the pass fails", late);
+      if (!fault)
+        Require(r.state.LinkStatus == kStatusAborted, "leaving the pass without a fault is an abort", r.prog.Missed());
+      // A reply that did not come within its wait (without ESC) is said as
+      // its wait's failure.
+      if (const fuzz::prog::Step* missed = r.prog.TimedOut(); missed && data[9] == 0) {
+        if (missed->timeoutStatus >= 0 && r.state.LinkStatus != missed->timeoutStatus) {
+          std::fprintf(stderr, "oracle: %s %02X did not come in %u ms: LinkStatus %d (\"%s\"), expected %d (\"%s\")\n",
+                       missed->what, missed->value, missed->waitMs, r.state.LinkStatus,
+                       FormatOperationError(r.state.LinkStatus, r.state.ErrorAddress).c_str(), missed->timeoutStatus,
+                       FormatOperationError(missed->timeoutStatus, r.state.ErrorAddress).c_str());
+          Require(false, "a reply that does not come leaves its wait's status");
+        }
+        if (missed->timeoutBox) {
+          const auto shown = r.messages.Shown();
+          std::string seen;
+          for (const auto& m : shown) seen += "[" + m.caption + ": " + m.text + "] ";
+          Require(shown.size() == 1 && shown[0].caption == missed->timeoutBox,
+                  "a transfer that misses a reply shows its box",
+                  std::string("expected ") + missed->timeoutBox + ", shown " + seen);
+        }
+      }
     }
     // Never outside its buffer: PcBuffer changes only where a read selects.
     if (ops.PcBuffer != before) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "programmer/ops/check_workers.h"
+#include "programmer/ops/read_workers.h"
 #include "sim/programmer/faults.h"
 #include "tests/programmer/ops/sim_rig.h"
 
@@ -114,6 +115,29 @@ TEST_P(StreamFailures, ACablePulledMidRunEndsItWithinSeconds) {
     EXPECT_EQ(c.run(&counter), 1);
     EXPECT_LE(clock_.Tick() - start, c.boundMs);
   }
+}
+
+// The answer to a read stream's exchange (LPT after every 256 addresses,
+// USB after every 64 KB) comes after its wait: the run fails. Taken as the
+// next address's byte it would shift every byte after it, and the read
+// would pass with a wrong buffer.
+TEST_P(StreamFailures, AnExchangeAnsweredLateFailsTheRead) {
+  if (GetParam() == kLinkCom) GTEST_SKIP() << "a COM read stream asks for every byte";
+  const uint32_t bytes = GetParam() == kLinkUsb ? 0x20000 : kBytes;
+  const uint32_t exchange = GetParam() == kLinkUsb ? 0x10000 : 0x100;  // the reply after that many bytes
+  sim::programmer::ChipParams chip;
+  chip.size = bytes;
+  UseWithDriver(GetParam(), chip);
+  ASSERT_FALSE(HasFatalFailure());
+  SetZone(0, bytes - 1);
+  std::string error;
+  const std::string spec = "P@1#" + std::to_string(exchange + 1) + ":late:" +
+                           std::to_string(link_->WaitMs(read_wait::kReply) + 200);
+  const auto late = sim::programmer::ParseFaultSpec(spec, &error);
+  ASSERT_TRUE(late) << error;
+  prog_->AddFault(*late);
+  EXPECT_EQ(engine_->ReadDevice(nullptr, &counter_), 1);
+  ExpectAnsweredAgain();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, StreamFailures, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
