@@ -88,7 +88,7 @@ TEST_P(LoopStepTest, TheFixtureHasTheLayoutOfTheLoopBodyWithACallWithoutSource) 
 }
 
 // Each step from the start of a loop's line, with one reply of the command
-// that carries the loop late or lost: the step ends where the Part's rules
+// that carries the loop late or lost: the step ends where the stepping rules
 // put it, each command reaching the board once, without a word.
 TEST_P(LoopStepTest, AStepOverALoopLineEndsWhereTheLineIsLeftEachCommandOnce) {
   struct Case {
