@@ -183,6 +183,23 @@ TEST_F(Ops, ProgramStreamOnLptReportsAFailureAtTheNextBoundary) {
   EXPECT_EQ(StopAddress(), 0x10u);
 }
 
+// A programmer that takes a stream's page before it works on it takes the
+// page's 256 bytes whole: none is programmed before the last has come.
+TEST_F(Ops, AStreamTakenByPagesWaitsForThePageWhole) {
+  EngineConfig c = ChipOf(0x2000);
+  c.chip.byteProgramUs = 10000;
+  c.streamByPages = true;
+  Start(c);
+  H().SetZone(0, 0x1FF);
+  Operate('p' + kLpt);
+  EXPECT_TRUE(H().Say(Bytes(255, 0x5A), 1, 500).empty());
+  EXPECT_EQ(ChipByte(0), 0xFF) << "programmed before its page was whole";
+  EXPECT_TRUE(H().Say({0x5A}, 1, 3000).empty());
+  EXPECT_EQ(ChipByte(0), 0x5A);
+  EXPECT_EQ(ChipByte(0xFF), 0x5A);
+  EXPECT_EQ(ChipByte(0x100), 0xFF);
+}
+
 TEST_F(Ops, ProgramStreamOnUsbExchangesEvery64KB) {
   Start(ChipOf(0x20000));
   H().SetZone(0, 0x1FFFF);
