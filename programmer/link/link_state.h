@@ -151,9 +151,10 @@ struct LinkTimings {
   uint32_t quietMaxMs = 1000;
   uint32_t quietLimitMs = 3000;
 
-  // Work on `bytes` at usPerByte (readByteUs or programByteUs), and the
-  // answer's way back (wireMs).
-  uint64_t WorkMs(uint64_t bytes, uint32_t usPerByte) const { return (bytes * usPerByte + 999) / 1000 + wireMs; }
+  // Work on `bytes` at usPerByte (readByteUs, programByteUs, eraseByteUs),
+  // in whole milliseconds; with the answer's way back (wireMs).
+  static uint64_t ByteMs(uint64_t bytes, uint32_t usPerByte) { return (bytes * usPerByte + 999) / 1000; }
+  uint64_t WorkMs(uint64_t bytes, uint32_t usPerByte) const { return ByteMs(bytes, usPerByte) + wireMs; }
 };
 
 // a + b, at most the longest wait a 32-bit millisecond count holds.

@@ -37,8 +37,6 @@ private:
 
 }  // namespace
 
-uint32_t ProgrammerLink::PassMs() const { return PassMsOf(state_); }
-
 uint32_t ProgrammerLink::SendBoundMs(uint32_t workMs) const {
   const LinkTimings& t = state_.Timings;
   if (state_.LinkKind == kLinkUsb) return SumMs(t.usbSendMs, workMs);
@@ -51,7 +49,7 @@ uint32_t ProgrammerLink::BusyBoundMs(uint32_t workMs) const {
   // byte takes; the send's own work is part of that.
   const LinkTimings& t = state_.Timings;
   if (state_.LinkKind != kLinkUsb) return SendBoundMs(workMs);
-  return SumMs(SendBoundMs(0), (uint64_t{t.usbHeldBytes} * t.programByteUs + 999) / 1000);
+  return SumMs(SendBoundMs(0), LinkTimings::ByteMs(t.usbHeldBytes, t.programByteUs));
 }
 
 uint32_t ProgrammerLink::WaitMs(uint32_t waitCount) const {

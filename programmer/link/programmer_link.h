@@ -154,10 +154,9 @@ private:
   uint16_t TakeWithin(uint32_t ms, bool wait);
   // A send's wait on the current link (with its workMs); how long a
   // programmer may still be at work on what it holds after a send the user
-  // ended; the pass time.
+  // ended.
   uint32_t SendBoundMs(uint32_t workMs) const;
   uint32_t BusyBoundMs(uint32_t workMs) const;
-  uint32_t PassMs() const;
 
   LinkState& state_;
   ComTransport com_;

@@ -80,7 +80,7 @@ uint8_t BlockByte(uint32_t family, uint32_t block) {
 
 uint32_t EraseWait(OperationEngine& e) {
   const LinkTimings& t = e.State().Timings;
-  return e.Link().WaitCovering(t.eraseMs + (DeviceBytes(e) * t.eraseByteUs + 999) / 1000);
+  return e.Link().WaitCovering(t.eraseMs + LinkTimings::ByteMs(DeviceBytes(e), t.eraseByteUs));
 }
 
 uint32_t CellWait(OperationEngine& e) { return e.Link().WaitCovering(e.State().Timings.lockMs); }
@@ -255,9 +255,8 @@ int VerifyClockMode(OperationEngine& e) {
 
 uint32_t EncrWait(OperationEngine& e) {
   const DeviceTypeRecord* device = e.Ops().CurrentDevice();
-  const LinkTimings& t = e.State().Timings;
   const uint32_t tableBytes = device ? device->securityTableSize : 0;
-  uint32_t wait = e.Link().WaitCovering(t.WorkMs(tableBytes, t.programByteUs), device_wait::kEncr);
+  uint32_t wait = WorkWait(e, device_wait::kEncr, tableBytes, e.State().Timings.programByteUs);
   // 'E' to an erasable device without a table erases it.
   if (device && device->eraseKind != 0 && tableBytes == 0) wait = std::max(wait, EraseWait(e));
   return wait;

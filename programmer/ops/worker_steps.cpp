@@ -110,7 +110,7 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
         const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(0x100 - (a & 0xFF), left));
         const uint64_t last = a + n - 1;
         const AfterReply then = (last & 0xFFFF) == 0xFFFF ? AfterReply::Answered(1, finalMs) : usbFrom(last + 1);
-        const uint32_t readMs = static_cast<uint32_t>((uint64_t{n} * st.Timings.readByteUs + 999) / 1000);
+        const uint32_t readMs = static_cast<uint32_t>(LinkTimings::ByteMs(n, st.Timings.readByteUs));
         if (link.ReadBlock(block.data(), n, then, readMs) != 0) {
           end.failed = true;
           break;

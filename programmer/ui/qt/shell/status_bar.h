@@ -17,9 +17,9 @@ public:
 
   // A part's text; empty for part 1 and for a part that does not exist.
   QString Text(int part) const;
-  // Parts 0 and 2 only; anything else is dropped.
+  // The bar's parts 0 and 2 only; anything else is dropped.
   void SetText(int part, const QString& text);
-  // Part 1, for the progress bar.
+  // The free part (1), for the progress bar.
   QWidget* FreePart() const { return free_; }
 
 private:
