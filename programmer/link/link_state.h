@@ -86,8 +86,10 @@ inline constexpr int32_t kStatusNoPack = 7;
 //   block written (usbHeldBytes, 640: 64 s, 2.58 s); on COM a verify's 256
 //   bytes, written ahead of the check (a block status 1.04 s, the final
 //   status after up to 255 of them 1.04 s where its count gives 0.56 s); on
-//   LPT one byte. A send that is not taken within its bound leaves no work
-//   a status would follow: the status then gets its count.
+//   LPT a page (25.6 s, 1.04 s), since a programmer may take the handshake
+//   with the page before it works on it. The final status after an abort
+//   byte follows that same work. A send that is not taken within its bound
+//   leaves no work a status would follow: the status then gets its count.
 // - Erase (of the device, of a block, the full erase): eraseMs, 20 s, and
 //   eraseByteUs, 1 ms, for every byte of the device. 20 s is twice the
 //   slowest erase met, a quick-erase flash of up to 1000 pulses of 10 ms;

@@ -85,14 +85,15 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
   const uint32_t workMs = StreamWorkMs(e, kind, st.Timings.readByteUs);
   StreamOut out(e, kind, workMs);
   bool failed = false, aborted = false, untaken = false;
-  uint64_t sinceExchange = 0;
+  StreamSince since;
   uint32_t blockWait = check_wait::kStreamBlock;
   for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
+    since.Starting();
     if (!out.Put(static_cast<uint32_t>(a), e.PcByte(static_cast<uint32_t>(a - ops.DeviceStart)))) {
       failed = untaken = true;
       break;
     }
-    ++sinceExchange;
+    since.Taken();
     st.ErrorAddress = static_cast<uint32_t>(a);
     if ((a & mark) == 0) {
       e.DrawCounter(dc, st.ErrorAddress);
@@ -101,9 +102,8 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
     if ((a & mark) == mark) {
       // The block's status follows its check (on COM the PC writes the whole
       // block ahead of it).
-      blockWait =
-          StreamExchangeWait(e, kind, false, check_wait::kStreamBlock, sinceExchange, st.Timings.readByteUs);
-      sinceExchange = 0;
+      blockWait = StreamExchangeWait(e, kind, false, check_wait::kStreamBlock, since, st.Timings.readByteUs);
+      since.Reset();
       if (AbortOrGoOn(e, workMs)) {
         failed = aborted = true;
         break;
@@ -125,7 +125,7 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
   FinishRule finish = kVerifyFinish;
   // After a byte not taken in the time a page's check can take, the status
   // gets its count (as in the program stream).
-  if (!untaken) finish.wait = StreamFinalWait(e, kind, false, finish.wait, sinceExchange, st.Timings.readByteUs);
+  if (!untaken) finish.wait = StreamFinalWait(e, kind, false, finish.wait, since, st.Timings.readByteUs);
   // After the abort byte the status follows the check of the block sent
   // before it, as the block's status would have: on COM the PC writes a
   // block ahead of the programmer's checking.

@@ -248,14 +248,16 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
   const uint32_t byteWait = WorkWait(e, program_wait::kStreamByte, 1, t.programByteUs);
   StreamOut out(e, kind, workMs);
   bool failed = false, aborted = false, untaken = false;
-  uint64_t sinceExchange = 0;
+  StreamSince since;
+  uint32_t exchangeWait = 0;
   for (uint64_t a64 = ops.DeviceStart; a64 <= ops.DeviceEnd; ++a64) {
     const uint32_t a = static_cast<uint32_t>(a64);
+    since.Starting();
     if (!out.Put(a, e.PcByte(a - ops.DeviceStart))) {
       failed = untaken = true;
       break;
     }
-    ++sinceExchange;
+    since.Taken();
     st.ErrorAddress = a;
     if ((a & mark) == 0) {
       e.DrawCounter(dc, a);
@@ -269,12 +271,11 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
                                             : AfterStreamReply(e, a, false, program_wait::kFinal)) != kByte0)
       failed = true;
     if ((a & mark) == mark) {
-      const uint32_t wait =
-          StreamExchangeWait(e, kind, acknowledged, program_wait::kStreamByte, sinceExchange, t.programByteUs);
-      sinceExchange = 0;
+      exchangeWait = StreamExchangeWait(e, kind, acknowledged, program_wait::kStreamByte, since, t.programByteUs);
+      since.Reset();
       if (AbortOrGoOn(e, workMs))
         failed = aborted = true;
-      else if (link.ReceiveByte(wait, AfterStreamReply(e, a, false, program_wait::kFinal)) != kByte0)
+      else if (link.ReceiveByte(exchangeWait, AfterStreamReply(e, a, false, program_wait::kFinal)) != kByte0)
         failed = true;
     }
     if (failed) break;
@@ -285,7 +286,11 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
   FinishRule finish = kProgramFinish;
   // A programmer that did not take a byte in the time a page's work can take
   // works on nothing a status would follow: the status gets its count.
-  if (!untaken) finish.wait = StreamFinalWait(e, kind, acknowledged, finish.wait, sinceExchange, t.programByteUs);
+  if (!untaken) finish.wait = StreamFinalWait(e, kind, acknowledged, finish.wait, since, t.programByteUs);
+  // After the abort byte the status follows the work on what the programmer
+  // holds, as the exchange's answer would have: a programmer may take a page
+  // and the handshake behind it before it programs the page.
+  if (aborted) finish.wait = std::max(finish.wait, exchangeWait);
   return FinishWorker(e, dc, finish, failed, aborted);
 }
 

@@ -187,20 +187,36 @@ uint64_t BytesAhead(OperationEngine& e, StreamLink kind, bool acknowledged, uint
   const LinkTimings& t = e.State().Timings;
   switch (kind) {
     case StreamLink::Com: return acknowledged ? 0 : sinceExchange;
-    case StreamLink::Lpt: return std::min<uint64_t>(sinceExchange, 1);
+    case StreamLink::Lpt: return std::min<uint64_t>(sinceExchange, t.pageBytes);
     case StreamLink::Usb: break;
   }
   return std::min<uint64_t>(sinceExchange, queueEmptied ? t.usbChipBytes : t.usbHeldBytes);
 }
 
+namespace {
+
+uint32_t StreamReplyWait(OperationEngine& e, StreamLink kind, bool acknowledged, uint32_t wait,
+                         const StreamSince& since, uint32_t usPerByte, bool queueEmptied) {
+  const LinkTimings& t = e.State().Timings;
+  const uint64_t bytes = BytesAhead(e, kind, acknowledged, since.Bytes(), queueEmptied);
+  uint64_t ms = t.WorkMs(bytes, usPerByte);
+  if (kind == StreamLink::Lpt && bytes > 1) {
+    const uint64_t spent = since.ElapsedMs();
+    ms = std::max(t.WorkMs(1, usPerByte), ms > spent ? ms - spent : 0);
+  }
+  return e.Link().WaitCovering(ms, wait);
+}
+
+}  // namespace
+
 uint32_t StreamExchangeWait(OperationEngine& e, StreamLink kind, bool acknowledged, uint32_t wait,
-                            uint64_t sinceExchange, uint32_t usPerByte) {
-  return WorkWait(e, wait, BytesAhead(e, kind, acknowledged, sinceExchange, true), usPerByte);
+                            const StreamSince& since, uint32_t usPerByte) {
+  return StreamReplyWait(e, kind, acknowledged, wait, since, usPerByte, true);
 }
 
 uint32_t StreamFinalWait(OperationEngine& e, StreamLink kind, bool acknowledged, uint32_t wait,
-                         uint64_t sinceExchange, uint32_t usPerByte) {
-  return WorkWait(e, wait, BytesAhead(e, kind, acknowledged, sinceExchange, false), usPerByte);
+                         const StreamSince& since, uint32_t usPerByte) {
+  return StreamReplyWait(e, kind, acknowledged, wait, since, usPerByte, false);
 }
 
 int BlockExchange(OperationEngine& e, uint8_t code, uint8_t block, uint32_t wait) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/clock.h"
 #include "programmer/ops/operation_engine.h"
 
 namespace zolvek {
@@ -117,24 +118,47 @@ uint32_t WorkWait(OperationEngine& e, uint32_t wait, uint64_t bytes, uint32_t us
 // COM nothing (a send does not wait).
 uint32_t StreamWorkMs(OperationEngine& e, StreamLink kind, uint32_t usPerByte);
 
+// What a stream to the programmer has handed over since its last exchange:
+// how many bytes, and when the first of them went out.
+class StreamSince {
+public:
+  // Before a byte is handed over.
+  void Starting() {
+    if (bytes_ == 0) began_ = platform::CurrentClock().Tick();
+  }
+  void Taken() { ++bytes_; }
+  void Reset() { bytes_ = 0; }
+  uint64_t Bytes() const { return bytes_; }
+  uint32_t ElapsedMs() const { return bytes_ ? platform::ElapsedSince(began_) : 0; }
+
+private:
+  uint64_t bytes_ = 0;
+  uint32_t began_ = 0;
+};
+
 // Bytes of a stream to the programmer that it may not have worked through
 // yet when the PC starts to wait for a reply, `sinceExchange` bytes after
 // the last exchange: none where it acknowledges every byte (`acknowledged`,
-// a COM program); all of them where the PC writes ahead (a COM verify); the
-// last one on LPT, whose ready line lets one byte at a time through; on USB
-// what its USB chip holds (usbChipBytes) once the transmit queue has
-// emptied, as a send waits for it to (`queueEmptied`), else also the last
-// block written (usbHeldBytes).
+// a COM program); all of them where the PC writes ahead (a COM verify); on
+// LPT up to a page (pageBytes): the ready line lets one byte at a time
+// through, but a programmer may take a page and the handshake behind it
+// before it works on the page; on USB what its USB chip holds
+// (usbChipBytes) once the transmit queue has emptied, as a send waits for
+// it to (`queueEmptied`), else also the last block written (usbHeldBytes).
 uint64_t BytesAhead(OperationEngine& e, StreamLink kind, bool acknowledged, uint64_t sinceExchange,
                     bool queueEmptied);
 
-// The reply to a stream's exchange, and its final status, `sinceExchange`
-// bytes after the last exchange: the worker's own wait, or the work on the
-// bytes ahead (BytesAhead) at usPerByte when that takes longer.
+// The reply to a stream's exchange, and its final status (after the last
+// byte, or after the abort byte at an exchange), for what was handed over
+// since the exchange before: the worker's own wait, or the work on the
+// bytes ahead (BytesAhead) at usPerByte when that takes longer. On LPT a
+// programmer that works each byte as it takes it has done that work while
+// the bytes went out, one that takes the page first does it after: the page's
+// work is counted from its first byte, and at least the last byte's remains.
 uint32_t StreamExchangeWait(OperationEngine& e, StreamLink kind, bool acknowledged, uint32_t wait,
-                            uint64_t sinceExchange, uint32_t usPerByte);
+                            const StreamSince& since, uint32_t usPerByte);
 uint32_t StreamFinalWait(OperationEngine& e, StreamLink kind, bool acknowledged, uint32_t wait,
-                         uint64_t sinceExchange, uint32_t usPerByte);
+                         const StreamSince& since, uint32_t usPerByte);
 
 // One block named to the programmer: the operate command and the code (with
 // the offset), the parameter pause, the block byte, and the status awaited

@@ -140,9 +140,11 @@ struct EngineConfig {
   bool pace = false;
   uint32_t abandonMs = 1000;
   // On LPT and USB the program and verify streams take their bytes a page
-  // at a time (to the next 256-address boundary) before working on them, so
-  // that the host's next byte waits for a page's work (LPT: ready withheld;
-  // USB: the queues fill); by default each byte is worked as it comes.
+  // at a time (to the next 256-address boundary), with the handshake that
+  // closes the page where one is due, before working on them, so that the
+  // host's next byte waits for a page's work (LPT: ready withheld; USB: the
+  // queues fill), and so does the answer to the handshake, an abort's final
+  // status included; by default each byte is worked as it comes.
   bool streamByPages = false;
 };
 
@@ -291,9 +293,20 @@ private:
   Task<void> ProgramVerified();
   Task<void> ReadPages(Link link);
   Task<void> CheckPages(Link link, bool blank);
-  // A stream's byte for address a; a programmer that takes a page before it
-  // works on it (byPages) reads the page's bytes, up to end, at its first.
-  Task<uint8_t> StreamByte(bool byPages, std::deque<uint8_t>& page, uint32_t a, uint32_t end);
+  // What a programmer that takes a stream's page before it works on it holds:
+  // the page's bytes and, where the page closes at a handshake point, the
+  // host's handshake byte, taken with the page.
+  struct StreamPage {
+    std::deque<uint8_t> bytes;
+    std::optional<uint8_t> handshake;
+  };
+  // A stream's byte for address a; by pages (byPages) the page's bytes, up to
+  // end, are read at its first, with the handshake when the page ends at a
+  // boundary (address & boundaryMask == boundaryMask).
+  Task<uint8_t> StreamByte(bool byPages, StreamPage& page, uint32_t a, uint32_t end, uint32_t boundaryMask);
+  // The host's handshake at a boundary: the one taken with the page, or the
+  // next byte.
+  Task<uint8_t> StreamHandshake(StreamPage& page);
   Task<void> ProgramStream(Link link);
   Task<void> ReadStream(Link link);
   Task<void> VerifyStream(Link link, bool comMarker);

@@ -464,14 +464,25 @@ Task<void> Engine::CheckPages(Link link, bool blank) {
 // ---------------------------------------------------------------------------
 // Streams from and to the PC's buffer
 
-Task<uint8_t> Engine::StreamByte(bool byPages, std::deque<uint8_t>& page, uint32_t a, uint32_t end) {
+Task<uint8_t> Engine::StreamByte(bool byPages, StreamPage& page, uint32_t a, uint32_t end, uint32_t boundaryMask) {
   if (!byPages) co_return co_await In();
-  if (page.empty()) {
-    for (uint32_t x = a; x <= std::min(end, a | 0xFF); ++x) page.push_back(co_await In());
+  if (page.bytes.empty()) {
+    const uint32_t last = std::min(end, a | 0xFF);
+    for (uint32_t x = a; x <= last; ++x) page.bytes.push_back(co_await In());
+    // The handshake comes right behind the page: it is taken before the
+    // page's work, so an abort is answered only once that work is done.
+    if ((last & boundaryMask) == boundaryMask) page.handshake = co_await In();
   }
-  const uint8_t b = page.front();
-  page.pop_front();
+  const uint8_t b = page.bytes.front();
+  page.bytes.pop_front();
   co_return b;
+}
+
+Task<uint8_t> Engine::StreamHandshake(StreamPage& page) {
+  if (!page.handshake) co_return co_await In();
+  const uint8_t hs = *page.handshake;
+  page.handshake.reset();
+  co_return hs;
 }
 
 Task<void> Engine::ProgramStream(Link link) {
@@ -482,9 +493,9 @@ Task<void> Engine::ProgramStream(Link link) {
   std::optional<uint32_t> failAt;
   uint8_t status = kStatusOk;
   const bool byPages = config_.streamByPages && link != Link::Com;
-  std::deque<uint8_t> page;
+  StreamPage page;
   for (uint32_t a = start; a <= end; ++a) {
-    const uint8_t b = co_await StreamByte(byPages, page, a, end);
+    const uint8_t b = co_await StreamByte(byPages, page, a, end, boundaryMask);
     bool failedNow = false;
     if (!failAt) {
       Spend(chip_.Params().byteProgramUs);
@@ -500,7 +511,7 @@ Task<void> Engine::ProgramStream(Link link) {
     }
     if (link == Link::Com) Send(failedNow ? status : kStatusOk);
     if ((a & boundaryMask) == boundaryMask) {
-      if (co_await In() != 0) co_return FinalStatus(kStatusAborted, a);
+      if (co_await StreamHandshake(page) != 0) co_return FinalStatus(kStatusAborted, a);
       Send(failAt ? status : kStatusOk);
       if (failAt) co_return FinalStatus(status, *failAt);
     } else if (link == Link::Com && failAt) {
@@ -540,9 +551,9 @@ Task<void> Engine::VerifyStream(Link link, bool comMarker) {
   std::optional<uint32_t> failAt;
   uint8_t status = kStatusOk;
   const bool byPages = config_.streamByPages && link != Link::Com;
-  std::deque<uint8_t> page;
+  StreamPage page;
   for (uint32_t a = start; a <= end; ++a) {
-    const uint8_t b = co_await StreamByte(byPages, page, a, end);
+    const uint8_t b = co_await StreamByte(byPages, page, a, end, boundaryMask);
     Spend(chip_.Params().byteReadUs);
     if (!failAt) {
       if (chip_.ReadLocked()) {
@@ -554,7 +565,7 @@ Task<void> Engine::VerifyStream(Link link, bool comMarker) {
       }
     }
     if ((a & boundaryMask) == boundaryMask) {
-      if (co_await In() != 0) co_return FinalStatus(kStatusAborted, a);
+      if (co_await StreamHandshake(page) != 0) co_return FinalStatus(kStatusAborted, a);
       Send(failAt ? status : kStatusOk);
       if (failAt) co_return FinalStatus(status, *failAt);
     }

@@ -318,9 +318,10 @@ TEST_P(Handshakes, AProgrammerThatStopsAnsweringIsReportedWithinItsReplyBounds) 
       {"verify against the programmer's buffer", kDefault, true,
        [](SimRig& r) { return VerifyDevice(*r.engine_, nullptr, &r.counter_); }, 1050, 1050},
       // COM: the first byte's acknowledge (185) and the final status (55);
-      // LPT: 256 bytes taken at the chip's pace (12.8 s), the exchange after
-      // them (185) and the final status.
-      {"program stream", kDefault, false, program, 2425, 15245},
+      // LPT: the exchange after 256 bytes is awaited until a page's work
+      // (25.62 s) from the first of them, which the programmer took at the
+      // chip's pace meanwhile, then the final status.
+      {"program stream", kDefault, false, program, 2425, 26230},
       // COM: the marker's answer (100); LPT: 256 bytes checked (0.51 s), the
       // first block status (1.04 s) and the final status.
       {"verify stream", kDefault, false, [](SimRig& r) { return VerifyDevice(*r.engine_, nullptr, &r.counter_); },

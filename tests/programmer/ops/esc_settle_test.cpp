@@ -388,6 +388,66 @@ TEST_P(EscInStream, EscInASendHeldBackForAPagesWorkIsTheUsersAndTheNextProgramPa
   EXPECT_EQ(ChipMemory()[0xFFF], ops_.PcBuffer[0xFFF]);
 }
 
+// ESC 2 s into a stream whose programmer takes a page and the handshake
+// behind it before it works on the page: the abort byte goes out at the next
+// exchange and the programmer sends its final status only once it has worked
+// through the page it holds. The aborted operation takes that status, so the
+// programmer is back at its prompt, and the operations started at once after
+// it pass, with the link's own figures. On COM and LPT a small chip (an
+// AT89C2051, 2 KB, 5 ms a byte programmed, 1.5 ms read); on USB, whose
+// exchange comes after 64 KB, a 128 KB device at 20 us a byte and ESC 1 s
+// into it.
+TEST_P(EscInStream, TheFinalStatusAfterAnAbortFollowsThePageTheProgrammerHolds) {
+  const bool usb = GetParam() == kLinkUsb;
+  const Device device = usb ? k128K : Device{5, 4};
+  const DeviceTypeRecord* r = FindDeviceType(device.mfr, device.type);
+  ASSERT_NE(r, nullptr);
+  sim::programmer::EngineConfig config;
+  config.chip.size = r->size;
+  config.chip.family = static_cast<uint8_t>(r->family);
+  config.chip.driverId = static_cast<uint8_t>(r->driverId);
+  config.chip.byteProgramUs = usb ? 20 : 5000;
+  config.chip.byteReadUs = usb ? 20 : 1500;
+  config.streamByPages = true;
+  ASSERT_NO_FATAL_FAILURE(Use(GetParam(), config));
+  ASSERT_NO_FATAL_FAILURE(LoadDriver());
+  ops_.SelectedMfr = device.mfr;
+  ops_.SelectedType[device.mfr] = device.type;
+  ops_.CurFamily = static_cast<uint32_t>(r->family);
+  ops_.CurDriverId = r->driverId;
+  const uint32_t end = r->size - 1;
+  ASSERT_NO_FATAL_FAILURE(SetZone(0, end));
+  for (uint32_t i = 0; i <= end; ++i) ops_.PcBuffer[i] = static_cast<uint8_t>(i * 7 + 1);
+  EscUser user(state_, keys_);
+  PumpingCounter counter(user);
+  struct StreamOp {
+    const char* name;
+    std::function<int()> run;
+  };
+  const StreamOp program{"program", [&] { return engine_->ProgramDevice(nullptr, &counter); }};
+  const StreamOp verify{"verify", [&] { return VerifyDevice(*engine_, nullptr, &counter); }};
+  const StreamOp read{"read", [&] { return engine_->ReadDevice(nullptr, &counter); }};
+  const StreamOp* const pairs[][2] = {{&program, &program}, {&program, &verify}, {&verify, &verify},
+                                      {&read, &read}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(::testing::Message() << pair[0]->name << ", then " << pair[1]->name);
+    prog_->Log().Clear();
+    user.PressAt(clock_.Tick() + (usb ? 1000 : 2000));
+    EXPECT_EQ(pair[0]->run(), 1);
+    EXPECT_EQ(FormatOperationError(state_.LinkStatus, state_.ErrorAddress), kUserTerminated);
+    EXPECT_FALSE(link_->Owes()) << "the final status was left to the next command";
+    const auto op = LastOperate();
+    ASSERT_FALSE(op.out.empty());
+    EXPECT_EQ(op.out.back(), sim::programmer::kStatusAborted);
+    ops_.OperationBusy = 0;
+    user.Release();
+    EXPECT_EQ(pair[1]->run(), 0) << FormatOperationError(state_.LinkStatus, state_.ErrorAddress);
+    EXPECT_EQ(state_.ErrorAddress, end);
+    EXPECT_EQ(prog_->Log().ComplaintText(), "");
+  }
+  for (uint32_t i = 0; i <= end; ++i) ASSERT_EQ(ChipMemory()[i], ops_.PcBuffer[i]) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, EscInStream, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
 
 }  // namespace

@@ -184,20 +184,30 @@ TEST_F(Ops, ProgramStreamOnLptReportsAFailureAtTheNextBoundary) {
 }
 
 // A programmer that takes a stream's page before it works on it takes the
-// page's 256 bytes whole: none is programmed before the last has come.
+// page's 256 bytes whole, and the handshake behind them: none is programmed
+// before the last has come, and the handshake is answered (an abort with the
+// final status) only once the page is programmed.
 TEST_F(Ops, AStreamTakenByPagesWaitsForThePageWhole) {
   EngineConfig c = ChipOf(0x2000);
   c.chip.byteProgramUs = 10000;
   c.streamByPages = true;
   Start(c);
-  H().SetZone(0, 0x1FF);
+  H().SetZone(0, 0x2FF);
   Operate('p' + kLpt);
   EXPECT_TRUE(H().Say(Bytes(255, 0x5A), 1, 500).empty());
   EXPECT_EQ(ChipByte(0), 0xFF) << "programmed before its page was whole";
-  EXPECT_TRUE(H().Say({0x5A}, 1, 3000).empty());
+  EXPECT_TRUE(H().Say({0x5A}, 1, 500).empty());
+  EXPECT_EQ(ChipByte(0), 0xFF) << "programmed before the page's handshake came";
+  EXPECT_EQ(H().Say({0}, 1, 3000), Bytes{0});
   EXPECT_EQ(ChipByte(0), 0x5A);
   EXPECT_EQ(ChipByte(0xFF), 0x5A);
   EXPECT_EQ(ChipByte(0x100), 0xFF);
+  // The next page and an abort: the final status follows the page's work.
+  EXPECT_TRUE(H().Say(Bytes(256, 0xA5), 1, 500).empty());
+  EXPECT_TRUE(H().Say({1}, 1, 2000).empty()) << "answered before the page it holds was programmed";
+  EXPECT_EQ(H().Say({}, 1, 1000), Bytes{kStatusAborted});
+  EXPECT_EQ(ChipByte(0x1FF), 0xA5);
+  EXPECT_EQ(ChipByte(0x200), 0xFF);
 }
 
 TEST_F(Ops, ProgramStreamOnUsbExchangesEvery64KB) {
