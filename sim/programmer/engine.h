@@ -140,12 +140,15 @@ struct EngineConfig {
   bool pace = false;
   uint32_t abandonMs = 1000;
   // On LPT and USB the program and verify streams take their bytes a page
-  // at a time (to the next 256-address boundary), with the handshake that
-  // closes the page where one is due, before working on them, so that the
-  // host's next byte waits for a page's work (LPT: ready withheld; USB: the
-  // queues fill), and so does the answer to the handshake, an abort's final
-  // status included; by default each byte is worked as it comes.
+  // at a time (to the next 256-address boundary) before working on them, so
+  // that the host's next byte, or the handshake that closes the page, waits
+  // for a page's work (LPT: ready withheld; USB: the queues fill); by
+  // default each byte is worked as it comes.
   bool streamByPages = false;
+  // With streamByPages: the handshake that closes a page is taken with the
+  // page, before its work, so that its answer (an abort's final status
+  // included) waits for that work instead.
+  bool handshakeWithPage = false;
 };
 
 class Engine {
@@ -300,10 +303,11 @@ private:
     std::deque<uint8_t> bytes;
     std::optional<uint8_t> handshake;
   };
-  // A stream's byte for address a; by pages (byPages) the page's bytes, up to
-  // end, are read at its first, with the handshake when the page ends at a
-  // boundary (address & boundaryMask == boundaryMask).
-  Task<uint8_t> StreamByte(bool byPages, StreamPage& page, uint32_t a, uint32_t end, uint32_t boundaryMask);
+  // A stream's byte for address a; by pages (streamByPages) the page's bytes,
+  // up to end, are read at its first, and with handshakeWithPage the
+  // handshake too when the page ends at a boundary (address & boundaryMask ==
+  // boundaryMask).
+  Task<uint8_t> StreamByte(Link link, StreamPage& page, uint32_t a, uint32_t end, uint32_t boundaryMask);
   // The host's handshake at a boundary: the one taken with the page, or the
   // next byte.
   Task<uint8_t> StreamHandshake(StreamPage& page);

@@ -464,14 +464,14 @@ Task<void> Engine::CheckPages(Link link, bool blank) {
 // ---------------------------------------------------------------------------
 // Streams from and to the PC's buffer
 
-Task<uint8_t> Engine::StreamByte(bool byPages, StreamPage& page, uint32_t a, uint32_t end, uint32_t boundaryMask) {
-  if (!byPages) co_return co_await In();
+Task<uint8_t> Engine::StreamByte(Link link, StreamPage& page, uint32_t a, uint32_t end, uint32_t boundaryMask) {
+  if (!config_.streamByPages || link == Link::Com) co_return co_await In();
   if (page.bytes.empty()) {
     const uint32_t last = std::min(end, a | 0xFF);
     for (uint32_t x = a; x <= last; ++x) page.bytes.push_back(co_await In());
-    // The handshake comes right behind the page: it is taken before the
-    // page's work, so an abort is answered only once that work is done.
-    if ((last & boundaryMask) == boundaryMask) page.handshake = co_await In();
+    // The handshake comes right behind the page: taken now, it is answered
+    // (an abort too) only once the page's work is done.
+    if (config_.handshakeWithPage && (last & boundaryMask) == boundaryMask) page.handshake = co_await In();
   }
   const uint8_t b = page.bytes.front();
   page.bytes.pop_front();
@@ -492,10 +492,9 @@ Task<void> Engine::ProgramStream(Link link) {
   Note("program stream " + Hex6(start) + "-" + Hex6(end));
   std::optional<uint32_t> failAt;
   uint8_t status = kStatusOk;
-  const bool byPages = config_.streamByPages && link != Link::Com;
   StreamPage page;
   for (uint32_t a = start; a <= end; ++a) {
-    const uint8_t b = co_await StreamByte(byPages, page, a, end, boundaryMask);
+    const uint8_t b = co_await StreamByte(link, page, a, end, boundaryMask);
     bool failedNow = false;
     if (!failAt) {
       Spend(chip_.Params().byteProgramUs);
@@ -550,10 +549,9 @@ Task<void> Engine::VerifyStream(Link link, bool comMarker) {
   if (comMarker) Send(0);
   std::optional<uint32_t> failAt;
   uint8_t status = kStatusOk;
-  const bool byPages = config_.streamByPages && link != Link::Com;
   StreamPage page;
   for (uint32_t a = start; a <= end; ++a) {
-    const uint8_t b = co_await StreamByte(byPages, page, a, end, boundaryMask);
+    const uint8_t b = co_await StreamByte(link, page, a, end, boundaryMask);
     Spend(chip_.Params().byteReadUs);
     if (!failAt) {
       if (chip_.ReadLocked()) {

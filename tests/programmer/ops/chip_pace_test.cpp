@@ -41,11 +41,16 @@ constexpr Device kCycles{"HMS99C52", 21, 23};  // 8 KB, cycles closed by a check
 constexpr uint32_t kReadUs = 2000;
 constexpr uint32_t kProgramUs = 50000;
 
+// How a programmer takes a stream: byte by byte, a page at a time, or a page
+// and the handshake behind it at a time.
+enum class Takes { Bytes, Pages, PagesAndHandshakes };
+
 std::unique_ptr<SimRig> MakeRig(int32_t kind, Device d, uint32_t readUs, uint32_t programUs,
-                                std::vector<uint32_t> blockStarts = {}, bool byPages = false) {
+                                std::vector<uint32_t> blockStarts = {}, Takes takes = Takes::Bytes) {
   const DeviceTypeRecord* r = FindDeviceType(d.mfr, d.type);
   sim::programmer::EngineConfig c;
-  c.streamByPages = byPages;
+  c.streamByPages = takes != Takes::Bytes;
+  c.handshakeWithPage = takes == Takes::PagesAndHandshakes;
   c.chip.blockStarts = std::move(blockStarts);
   c.chip.size = r->size;
   c.chip.family = static_cast<uint8_t>(r->family);
@@ -77,7 +82,8 @@ class ChipPace : public ::testing::TestWithParam<int32_t> {};
 // unpaced work, and for the slowest chips on the default device (an 8751H
 // at an EPROM's 50 ms a byte, 16 pages of 256 on COM and LPT), also with a
 // programmer that takes a stream's page before it programs or checks it
-// (each page's first byte then waits for the page before), and on the
+// (each page's first byte then waits for the page before; or, where it takes
+// the handshake with the page, the answer to that handshake), and on the
 // devices that program in passes or in cycles closed by a check pass. On USB
 // the shapes are a stream ending with bytes the programmer still holds (8 KB,
 // and the 4 KB of the default device), a whole device without page
@@ -91,7 +97,7 @@ TEST_P(ChipPace, EveryWholeDeviceOperationFitsTheSlowestChip) {
     const char* name;
     uint32_t readUs, programUs;
     std::vector<Run> runs;
-    bool byPages = false;  // a programmer that takes a stream's page before it works on it
+    Takes takes = Takes::Bytes;
   };
   const std::vector<Run> every = {{k8K, true}, {k8K, false},  {k64K, true},
                                   {k64K, false}, {k128K, true}, {k128K, false}};
@@ -99,7 +105,9 @@ TEST_P(ChipPace, EveryWholeDeviceOperationFitsTheSlowestChip) {
       {"a fast chip", 20, 200, every},
       {"the slowest chip", kReadUs, kProgramUs,
        {{kDefault, true}, {kDefault, false}, {kPasses, true}, {kCycles, true}}},
-      {"the slowest chip, a stream's page at a time", kReadUs, kProgramUs, {{kDefault, false}}, true},
+      {"the slowest chip, a stream's page at a time", kReadUs, kProgramUs, {{kDefault, false}}, Takes::Pages},
+      {"the slowest chip, a stream's page and its handshake at a time", kReadUs, kProgramUs, {{kDefault, false}},
+       Takes::PagesAndHandshakes},
   };
   for (const Pace& pace : paces) {
     for (const Run& run : pace.runs) {
@@ -107,7 +115,7 @@ TEST_P(ChipPace, EveryWholeDeviceOperationFitsTheSlowestChip) {
       const bool held = run.held;
       SCOPED_TRACE(::testing::Message() << pace.name << ", " << d.name
                                         << (held ? ", programmer-held buffer" : ", PcBuffer"));
-      auto rig = MakeRig(GetParam(), d, pace.readUs, pace.programUs, {}, pace.byPages);
+      auto rig = MakeRig(GetParam(), d, pace.readUs, pace.programUs, {}, pace.takes);
       const uint32_t end = FindDeviceType(d.mfr, d.type)->size - 1;
       if (held) rig->HoldBufferInProgrammer();
       std::vector<uint8_t>& image = held ? rig->InternalBuffer() : rig->ops_.PcBuffer;

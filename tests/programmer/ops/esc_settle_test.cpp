@@ -409,6 +409,7 @@ TEST_P(EscInStream, TheFinalStatusAfterAnAbortFollowsThePageTheProgrammerHolds) 
   config.chip.byteProgramUs = usb ? 20 : 5000;
   config.chip.byteReadUs = usb ? 20 : 1500;
   config.streamByPages = true;
+  config.handshakeWithPage = true;
   ASSERT_NO_FATAL_FAILURE(Use(GetParam(), config));
   ASSERT_NO_FATAL_FAILURE(LoadDriver());
   ops_.SelectedMfr = device.mfr;

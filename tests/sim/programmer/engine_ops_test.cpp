@@ -184,13 +184,29 @@ TEST_F(Ops, ProgramStreamOnLptReportsAFailureAtTheNextBoundary) {
 }
 
 // A programmer that takes a stream's page before it works on it takes the
-// page's 256 bytes whole, and the handshake behind them: none is programmed
-// before the last has come, and the handshake is answered (an abort with the
-// final status) only once the page is programmed.
+// page's 256 bytes whole: none is programmed before the last has come.
 TEST_F(Ops, AStreamTakenByPagesWaitsForThePageWhole) {
   EngineConfig c = ChipOf(0x2000);
   c.chip.byteProgramUs = 10000;
   c.streamByPages = true;
+  Start(c);
+  H().SetZone(0, 0x1FF);
+  Operate('p' + kLpt);
+  EXPECT_TRUE(H().Say(Bytes(255, 0x5A), 1, 500).empty());
+  EXPECT_EQ(ChipByte(0), 0xFF) << "programmed before its page was whole";
+  EXPECT_TRUE(H().Say({0x5A}, 1, 3000).empty());
+  EXPECT_EQ(ChipByte(0), 0x5A);
+  EXPECT_EQ(ChipByte(0xFF), 0x5A);
+  EXPECT_EQ(ChipByte(0x100), 0xFF);
+}
+
+// One that takes the handshake with the page answers it, an abort with its
+// final status, only once the page is programmed.
+TEST_F(Ops, AHandshakeTakenWithItsPageIsAnsweredAfterThePagesWork) {
+  EngineConfig c = ChipOf(0x2000);
+  c.chip.byteProgramUs = 10000;
+  c.streamByPages = true;
+  c.handshakeWithPage = true;
   Start(c);
   H().SetZone(0, 0x2FF);
   Operate('p' + kLpt);
