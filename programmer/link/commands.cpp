@@ -191,6 +191,11 @@ int Commands::EndOperation() { return Pass() != kStatusOk ? 1 : 0; }
 
 int Commands::BeginOperation() { return Idle() != kStatusOk ? 1 : 0; }
 
+int Commands::BeginOperationUnlessOwed() {
+  if (link_.Owes() && !link_.TrySettle()) return 0;
+  return BeginOperation();
+}
+
 int Commands::PollStartKey() {
   if (state_.Offline == 1) return 0;
   // While the programmer still owes what an ended wait was for, a poll only

@@ -183,6 +183,11 @@ public:
   // --- Wrappers ---
   int EndOperation();  // 'F'; 0 sent, 1 link error
   int BeginOperation();  // 'V'; 0 sent, 1 link error
+  // BeginOperation for a window that closes: while the link owes a debt it
+  // only settles what has come and sends nothing (0). Closing needs no
+  // programmer, so it never waits for one still at work; the debt stays for
+  // the next operation.
+  int BeginOperationUnlessOwed();
   // 1 when the start key was pressed. While the link owes a debt (see
   // ProgrammerLink) it only settles what has come, sends nothing else and
   // gives 0 with LinkStatus 0: a periodic poll never waits.

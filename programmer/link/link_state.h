@@ -218,6 +218,10 @@ struct LinkState {
   // ended it (ESC), which the link tells from a time-out (see ProgrammerLink).
   // The front end uses it to repaint and to let ESC end a long wait.
   std::function<bool()> BetweenPasses;
+  // Called with true when a command must first wait for what the programmer
+  // still owes from a wait the user ended (ProgrammerLink: the settle), and
+  // with false when that wait is over: the front end says why it waits.
+  std::function<void(bool waiting)> SettleWaits;
 
   // The link's own bookkeeping of BetweenPasses (GoOnWaiting): set when it
   // ended a wait; and, while UserEndHeld is not 0, its false is not heeded

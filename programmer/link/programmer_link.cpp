@@ -43,13 +43,13 @@ uint32_t ProgrammerLink::SendBoundMs(uint32_t workMs) const {
   return state_.LinkKind == kLinkLpt ? SumMs(t.lptSendMs, workMs) : 0;
 }
 
-uint32_t ProgrammerLink::BusyBoundMs(uint32_t workMs) const {
+uint32_t ProgrammerLink::BusyBoundMs(uint32_t workMs, uint32_t usPerByte) const {
   // On USB the programmer then still works through what it may hold: the
-  // transmit queue and its USB chip (usbHeldBytes), at the slowest pace a
-  // byte takes; the send's own work is part of that.
+  // transmit queue and its USB chip (usbHeldBytes), at the pace of the
+  // operation; the send's own work is part of that.
   const LinkTimings& t = state_.Timings;
   if (state_.LinkKind != kLinkUsb) return SendBoundMs(workMs);
-  return SumMs(SendBoundMs(0), LinkTimings::ByteMs(t.usbHeldBytes, t.programByteUs));
+  return SumMs(SendBoundMs(0), t.WorkMs(t.usbHeldBytes, PaceOr(usPerByte)));
 }
 
 uint32_t ProgrammerLink::WaitMs(uint32_t waitCount) const {
@@ -67,12 +67,16 @@ void ProgrammerLink::Spoil(uint32_t replyMs) {
   quietMs_ = std::max(quietMs_, quiet);
 }
 
-void ProgrammerLink::Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const AfterReply& then, bool busy) {
+void ProgrammerLink::Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const AfterReply& then, bool busy,
+                         uint32_t usPerByte) {
   // Ticks compare as signed differences: no bound beyond 24 days.
   constexpr uint32_t kLongest = 0x7FFFFFFF;
   const uint64_t due = uint64_t{waitMs} + then.moreMs;
-  owed_ = {true, bytes + then.moreBytes, began + static_cast<uint32_t>(std::min<uint64_t>(due, kLongest)),
-           then.aborts, then.status, then.statusMs, busy};
+  owed_ = {true,        bytes + then.moreBytes,
+           began + static_cast<uint32_t>(std::min<uint64_t>(due, kLongest)),
+           then.aborts, then.status,
+           then.statusMs, busy,
+           PaceOr(usPerByte)};
   settling_ = false;
   lastInputTick_ = platform::CurrentClock().Tick();
   ++userEnds_;
@@ -85,7 +89,7 @@ void ProgrammerLink::Refuse() {
   state_.LinkStatus = kStatusAborted;
 }
 
-int ProgrammerLink::SendByte(uint8_t byte, uint32_t workMs) {
+int ProgrammerLink::SendByte(uint8_t byte, uint32_t workMs, uint32_t usPerByte) {
   if (owed_.active) {
     Refuse();
     return 0;
@@ -100,7 +104,7 @@ int ProgrammerLink::SendByte(uint8_t byte, uint32_t workMs) {
   }
   if (!sent) {
     if (state_.WaitEndedByUser)
-      Owe(began, BusyBoundMs(workMs), 0, {}, true);
+      Owe(began, BusyBoundMs(workMs, usPerByte), 0, {}, true, usPerByte);
     else
       MarkSpoiled();
   }
@@ -145,7 +149,58 @@ uint16_t ProgrammerLink::TakeWithin(uint32_t ms, bool wait) {
   }
 }
 
+namespace {
+
+// Tells the front end, for the length of a settle that waits, why.
+class SettleNotice {
+public:
+  SettleNotice(LinkState& state, bool waits) : state_(state), on_(waits && state.SettleWaits) {
+    if (on_) state_.SettleWaits(true);
+  }
+  ~SettleNotice() {
+    if (on_) state_.SettleWaits(false);
+  }
+  SettleNotice(const SettleNotice&) = delete;
+  SettleNotice& operator=(const SettleNotice&) = delete;
+
+private:
+  LinkState& state_;
+  bool on_;
+};
+
+}  // namespace
+
+bool ProgrammerLink::SettleBusy(bool wait, int& status) {
+  const LinkTimings& t = state_.Timings;
+  // Ready again: LPT shows it; done with what it holds, or the bound spent.
+  auto done = [&] {
+    if (state_.LinkKind == kLinkLpt && lpt_.LptReady()) return true;
+    if (state_.LinkKind == kLinkUsb && !usb_.UsbSending()) {
+      // The transmit queue has emptied (each look lets the USB chip take
+      // more): the programmer then works through what its USB chip holds.
+      const uint32_t rest = SumMs(t.WorkMs(t.usbChipBytes, owed_.usPerByte), 0);
+      if (MsUntil(owed_.dueTick) > rest) owed_.dueTick = platform::CurrentClock().Tick() + rest;
+    }
+    return MsUntil(owed_.dueTick) == 0;
+  };
+  if (done()) return true;
+  if (!wait) {
+    status = kStillOwed;
+    return false;
+  }
+  state_.WaitEndedByUser = false;
+  PollInPasses(MsUntil(owed_.dueTick), PassMsOf(state_), [this] { return GoOnWaiting(state_); },
+               [&] { return done() ? Poll::Done : Poll::Wait; });
+  if (state_.WaitEndedByUser) {
+    Refuse();
+    status = kStatusAborted;
+    return false;
+  }
+  return true;
+}
+
 int ProgrammerLink::Settle(bool wait) {
+  const SettleNotice notice(state_, wait && owed_.active);
   while (owed_.active) {
     if (owed_.bytes > 0) {
       state_.WaitEndedByUser = false;
@@ -182,22 +237,8 @@ int ProgrammerLink::Settle(bool wait) {
       continue;
     }
     if (owed_.busy) {
-      // At work on what it holds: ready again (LPT shows it), or the send's
-      // bound spent.
-      if (state_.LinkKind == kLinkLpt && lpt_.LptReady()) break;
-      const uint32_t left = MsUntil(owed_.dueTick);
-      if (left == 0) break;
-      if (!wait) return kStillOwed;
-      state_.WaitEndedByUser = false;
-      PollInPasses(left, PassMsOf(state_), [this] { return GoOnWaiting(state_); }, [&] {
-        if (state_.LinkKind == kLinkLpt) return lpt_.LptReady() ? Poll::Done : Poll::Wait;
-        if (state_.LinkKind == kLinkUsb) usb_.UsbSending();  // the USB chip hands on what we sent meanwhile
-        return Poll::Wait;
-      });
-      if (state_.WaitEndedByUser) {
-        Refuse();
-        return kStatusAborted;
-      }
+      int status = kStatusOk;
+      if (!SettleBusy(wait, status)) return status;
     }
     break;
   }
@@ -257,7 +298,7 @@ void ProgrammerLink::CloseAll() {
   settling_ = false;
 }
 
-int ProgrammerLink::WriteBlock(const uint8_t* buffer, std::size_t n, uint32_t workMs) {
+int ProgrammerLink::WriteBlock(const uint8_t* buffer, std::size_t n, uint32_t workMs, uint32_t usPerByte) {
   if (owed_.active) {
     Refuse();
     return 1;
@@ -267,7 +308,7 @@ int ProgrammerLink::WriteBlock(const uint8_t* buffer, std::size_t n, uint32_t wo
   const int r = IsUsb() ? usb_.UsbWriteBlock(buffer, n, workMs) : 1;
   if (r) {
     if (state_.WaitEndedByUser)
-      Owe(began, BusyBoundMs(workMs), 0, {}, true);
+      Owe(began, BusyBoundMs(workMs, usPerByte), 0, {}, true, usPerByte);
     else
       MarkSpoiled();
   }

@@ -30,8 +30,13 @@
 // settles without waiting (TrySettle): it takes only what has come, and
 // sends nothing else while a debt or its quiet is pending.
 // A send the user ended owes no reply but the time the programmer may still
-// spend on what it holds (the send's bound; on USB also what its USB chip
-// holds, at programByteUs a byte). A programmer left in the middle of a
+// spend on what it holds, at the pace of the operation that sent it (the
+// send's bound; on USB also what it and its USB chip hold, usbHeldBytes).
+// The settle ends that wait as soon as the link shows the programmer is done
+// with it: on LPT when it shows ready; on USB, where only the transmit
+// queue shows, the rest is bounded by what its USB chip holds once the
+// queue has emptied. While a settle waits, SettleWaits says so (true, then
+// false), so that the window can tell the user why. A programmer left in the middle of a
 // stream then awaits data the PC no longer sends, as after any exchange
 // left halfway, and gives the command up; so the quiet before the next
 // prompt after a wait the user ended is always the longest (quietMaxMs).
@@ -82,8 +87,10 @@ public:
   // what it took before it takes this byte (a stream's data and the
   // handshake after it); the send waits that much beyond the link's own
   // bound (LPT: ready withheld; USB: the transmit queue empties only as it
-  // takes bytes). A COM send does not wait.
-  int SendByte(uint8_t byte, uint32_t workMs = 0);
+  // takes bytes). A COM send does not wait. usPerByte: the pace at which it
+  // works through what it holds, for the settle after a send the user ended
+  // (0: programByteUs, the slowest).
+  int SendByte(uint8_t byte, uint32_t workMs = 0, uint32_t usPerByte = 0);
   // 0x100 | byte, or 0 when none came within waitCount + 1 passes (or the
   // user ended the wait: `then` is what the programmer does after the byte).
   uint16_t ReceiveByte(uint32_t waitCount, const AfterReply& then = {});
@@ -92,10 +99,10 @@ public:
   // the framing status (1 COM port not open, 2 no prompt answer, 3 the code
   // not sent).
   int SendCommand(uint8_t code);
-  // USB blocks (0 done / 1 failed); on other links 1 at once. workMs: as for
-  // SendByte; for a block read, the time the programmer may take to produce
-  // it from the chip (a read stream).
-  int WriteBlock(const uint8_t* buffer, std::size_t n, uint32_t workMs = 0);
+  // USB blocks (0 done / 1 failed); on other links 1 at once. workMs and
+  // usPerByte: as for SendByte; for a block read, the time the programmer
+  // may take to produce it from the chip (a read stream).
+  int WriteBlock(const uint8_t* buffer, std::size_t n, uint32_t workMs = 0, uint32_t usPerByte = 0);
   int ReadBlock(uint8_t* buffer, std::size_t n, const AfterReply& then = {}, uint32_t workMs = 0);
 
   // --- Waits the user ended ---
@@ -135,7 +142,8 @@ private:
     uint8_t aborts = 0;  // then the abort byte, this many times
     bool status = false;  // then the final status...
     uint32_t statusMs = 0;  // ...within this long
-    bool busy = false;  // (a send) at work until dueTick, then ready
+    bool busy = false;  // (a send) at work until dueTick, then ready...
+    uint32_t usPerByte = 0;  // ...at this pace
   };
   // The result of Settle when it may not wait and the debt stands.
   static constexpr int kStillOwed = -1;
@@ -143,8 +151,12 @@ private:
   void Spoil(uint32_t replyMs);
   void Resynchronise();
   // A wait began at `began` of `waitMs` ended by the user, with `bytes`
-  // owed and `then` after them; LinkStatus 5.
-  void Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const AfterReply& then, bool busy = false);
+  // owed and `then` after them; LinkStatus 5. A send's (busy) at usPerByte.
+  void Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const AfterReply& then, bool busy = false,
+           uint32_t usPerByte = 0);
+  // The settle's wait for a programmer at work on what a send left it: true
+  // when it is done or the bound is spent, false when it may not wait and must.
+  bool SettleBusy(bool wait, int& status);
   // An exchange asked for while a debt stands: refused, as the user's.
   void Refuse();
   // Works the debt off: 0 settled (or its bound spent), kStatusAborted when
@@ -156,7 +168,8 @@ private:
   // programmer may still be at work on what it holds after a send the user
   // ended.
   uint32_t SendBoundMs(uint32_t workMs) const;
-  uint32_t BusyBoundMs(uint32_t workMs) const;
+  uint32_t BusyBoundMs(uint32_t workMs, uint32_t usPerByte) const;
+  uint32_t PaceOr(uint32_t usPerByte) const { return usPerByte ? usPerByte : state_.Timings.programByteUs; }
 
   LinkState& state_;
   ComTransport com_;

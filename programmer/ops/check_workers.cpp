@@ -83,7 +83,7 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
   StartAddressProgress(e, dialog);
   const uint32_t mark = ExchangeMask(kind);
   const uint32_t workMs = StreamWorkMs(e, kind, st.Timings.readByteUs);
-  StreamOut out(e, kind, workMs);
+  StreamOut out(e, kind, workMs, st.Timings.readByteUs);
   bool failed = false, aborted = false, untaken = false;
   StreamSince since;
   uint32_t blockWait = check_wait::kStreamBlock;
@@ -104,7 +104,7 @@ int VerifyStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, S
       // block ahead of it).
       blockWait = StreamExchangeWait(e, kind, false, check_wait::kStreamBlock, since, st.Timings.readByteUs);
       since.Reset();
-      if (AbortOrGoOn(e, workMs)) {
+      if (AbortOrGoOn(e, workMs, st.Timings.readByteUs)) {
         failed = aborted = true;
         break;
       }

@@ -246,7 +246,7 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
   // On COM every byte is acknowledged once it is programmed.
   const bool acknowledged = kind == StreamLink::Com;
   const uint32_t byteWait = WorkWait(e, program_wait::kStreamByte, 1, t.programByteUs);
-  StreamOut out(e, kind, workMs);
+  StreamOut out(e, kind, workMs, t.programByteUs);
   bool failed = false, aborted = false, untaken = false;
   StreamSince since;
   uint32_t exchangeWait = 0;
@@ -273,7 +273,7 @@ int ProgramStream(OperationEngine& e, ProgressTarget* dialog, CounterField* dc, 
     if ((a & mark) == mark) {
       exchangeWait = StreamExchangeWait(e, kind, acknowledged, program_wait::kStreamByte, since, t.programByteUs);
       since.Reset();
-      if (AbortOrGoOn(e, workMs))
+      if (AbortOrGoOn(e, workMs, t.programByteUs))
         failed = aborted = true;
       else if (link.ReceiveByte(exchangeWait, AfterStreamReply(e, a, false, program_wait::kFinal)) != kByte0)
         failed = true;

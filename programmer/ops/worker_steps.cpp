@@ -4,13 +4,13 @@
 
 namespace zolvek {
 
-bool AbortOrGoOn(OperationEngine& e, uint32_t workMs) {
+bool AbortOrGoOn(OperationEngine& e, uint32_t workMs, uint32_t usPerByte) {
   if (e.EscDown()) {
-    e.Link().SendByte(1, workMs);
+    e.Link().SendByte(1, workMs, usPerByte);
     e.State().LinkStatus = kStatusAborted;
     return true;
   }
-  e.Link().SendByte(0, workMs);
+  e.Link().SendByte(0, workMs, usPerByte);
   return false;
 }
 
@@ -31,10 +31,10 @@ uint32_t StartPages(OperationEngine& e, CounterField* dc) {
 }
 
 bool StreamOut::Put(uint32_t address, uint8_t byte) {
-  if (kind_ != StreamLink::Usb) return e_.Link().SendByte(byte, workMs_) == 1;
+  if (kind_ != StreamLink::Usb) return e_.Link().SendByte(byte, workMs_, usPerByte_) == 1;
   block_[held_++] = byte;
   if ((address & 0xFF) != 0xFF && address != e_.Ops().DeviceEnd) return true;
-  const int r = e_.Link().WriteBlock(block_.data(), held_, workMs_);
+  const int r = e_.Link().WriteBlock(block_.data(), held_, workMs_, usPerByte_);
   held_ = 0;
   return r == 0;
 }

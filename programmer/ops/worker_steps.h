@@ -26,9 +26,9 @@ inline uint32_t ExchangeMask(StreamLink kind) { return kind == StreamLink::Usb ?
 
 // An abort point: with ESC down sends the abort byte 1 and sets LinkStatus
 // kStatusAborted (true); otherwise sends 0 to go on (false). workMs: how long
-// the programmer may still work on what it took before it takes the byte
-// (ProgrammerLink::SendByte).
-bool AbortOrGoOn(OperationEngine& e, uint32_t workMs = 0);
+// the programmer may still work on what it took before it takes the byte,
+// at usPerByte (ProgrammerLink::SendByte).
+bool AbortOrGoOn(OperationEngine& e, uint32_t workMs = 0, uint32_t usPerByte = 0);
 
 // ProgressTotal := the Target Zone's size, ProgressCount := 0, shown.
 void StartAddressProgress(OperationEngine& e, ProgressTarget* dialog);
@@ -41,10 +41,11 @@ uint32_t StartPages(OperationEngine& e, CounterField* dc);
 // LPT; on USB gathered and written as a block at every 256-address boundary
 // and at DeviceEnd.
 // A byte (a USB block) may wait workMs for the programmer to take it: it
-// works on the bytes before it at the chip's pace (StreamWorkMs).
+// works on the bytes before it at the chip's pace, usPerByte (StreamWorkMs).
 class StreamOut {
 public:
-  StreamOut(OperationEngine& e, StreamLink kind, uint32_t workMs) : e_(e), kind_(kind), workMs_(workMs) {}
+  StreamOut(OperationEngine& e, StreamLink kind, uint32_t workMs, uint32_t usPerByte)
+      : e_(e), kind_(kind), workMs_(workMs), usPerByte_(usPerByte) {}
   // False when a byte (a USB block) could not be sent: the stream ends
   // there, since a link that refuses one byte refuses the next after the
   // same wait.
@@ -54,6 +55,7 @@ private:
   OperationEngine& e_;
   StreamLink kind_;
   uint32_t workMs_;
+  uint32_t usPerByte_;
   std::array<uint8_t, 256> block_{};
   std::size_t held_ = 0;
 };

@@ -47,7 +47,8 @@ public:
   // Closes every link before another is opened: the parallel port is left
   // as LptInit sets it, then its driver closed.
   void CloseAllToReconnect();
-  // The quit command, unless Offline or the link is closed.
+  // The quit command, unless Offline, the link is closed or the programmer
+  // still owes what an ended wait was for (then nothing is sent).
   void SendQuit();
   // Every link closed and the USB library freed; a second call does nothing.
   void Shutdown();
