@@ -10,7 +10,8 @@
 // is restarted, and then every view is refreshed. Temporary stops use both
 // hardware breakpoints; the user's are parked once and restored once.
 //
-// Choices where the handlers' description leaves the user stuck:
+// Choices made so that the user is never left stuck, and the target never
+// runs code the user did not ask for:
 //  - Stop ends whatever runs: after an acknowledged Stop the next halt ends a
 //    source step and starts no run to a line start; the views show where the
 //    target stopped. A source stage whose command the board did not take
@@ -33,7 +34,8 @@
 //    is sent again within its tries; no answer fails the command.
 //    A command that may end where it began (a run with an enabled
 //    breakpoint there, a step of an instruction that can jump to itself,
-//    such as JNB bit,$ or DJNZ Rn,$) halted at its start tells nothing: it
+//    such as JNB bit,$ or DJNZ Rn,$, or that goes where only the target
+//    says, RETI or JMP @A+DPTR) halted at its start tells nothing: it
 //    counts as taken. Sent again it would run code the user never asked
 //    for, which cannot be undone; one not taken costs a click.
 //  - A read that found the board busy through its whole ready wait is not

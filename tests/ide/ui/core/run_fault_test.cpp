@@ -32,6 +32,18 @@ std::vector<uint8_t> StepMainCountingDown() {
   return main;
 }
 
+// The step program with lines 15 and 16 opening on an instruction that goes
+// where the target's state says: 0112 JMP @A+DPTR, 0113 NOP, 0114 DJNZ
+// 32h,0112h; 0117 RETI, 0118 NOP, 0119 INC 34h.
+std::vector<uint8_t> StepMainJumpingWhereTheTargetSays() {
+  std::vector<uint8_t> main = kStepMain;
+  main[0x12] = 0x73;
+  main[0x13] = 0x00;
+  main[0x17] = 0x32;
+  main[0x18] = 0x00;
+  return main;
+}
+
 struct Fault {
   const char* name;
   FaultKind kind;
@@ -240,6 +252,67 @@ TEST_F(RunFaultTest, ACommandThatMayEndWhereItBeganIsNeverSentAgain) {
       EXPECT_EQ(Count(Sent(), c.command), 1);
       EXPECT_EQ(Iram(c.counter), fault.kind == FaultKind::NoReply ? c.before : c.taken);
       ExpectHaltedSilentlyAt(c.haltsAt);
+    }
+  }
+}
+
+// RETI and JMP @A+DPTR take their destination from the target (the stack,
+// A and DPTR), so the code cannot tell that one leads back to itself. Halted
+// there after a reply that did not come, it may have run: it is not stepped
+// again, for a second RETI would pop the stack once more. The board ran it
+// once (its stack pointer and machine cycles say so), or not at all when
+// the request was lost, and the IDE shows the halt without a word; at C
+// level too, where the return is the line's single-stepped branch.
+TEST_F(RunFaultTest, AStepOfAnInstructionGoingWhereTheTargetSaysBackToItselfRunsItOnce) {
+  Load(StepMainJumpingWhereTheTargetSays());
+  struct Case {
+    const char* name;
+    bool sourceLevel;
+    uint16_t at;
+    uint8_t spTaken;  // SP after one pass; 09h before
+  };
+  const Case cases[] = {
+      {"RETI returning to itself", false, 0x0117, 0x07},
+      {"JMP @A+DPTR to itself", false, 0x0112, 0x09},
+      {"C step of a line opening on RETI to itself", true, 0x0117, 0x07},
+      {"C step of a line opening on JMP @A+DPTR to itself", true, 0x0112, 0x09},
+  };
+  constexpr uint64_t kCycles = 2;  // RETI and JMP @A+DPTR alike
+  for (const Fault& fault : kMayEndAtStartFaults) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(fault.name) + ", " + c.name);
+      Start(c.at, c.sourceLevel);
+      // A line without an end (a procedure's last) is stepped by instruction.
+      if (c.sourceLevel) {
+        ASSERT_GT(source_->LineEnd(c.at), c.at);
+      }
+      uint64_t cyclesBefore = 0;
+      // The stack holds 0117 (RETI's way back); A + DPTR is 0112.
+      board_.Access([&](sim::ice::Memories& m, sim::ice::Core8051& core) {
+        m.iram[0x08] = 0x17;
+        m.iram[0x09] = 0x01;
+        core.SetSfr(sim::ice::sfr::kSP, 0x09);
+        core.SetSfr(sim::ice::sfr::kACC, 0x12);
+        core.SetSfr(sim::ice::sfr::kDPL, 0x00);
+        core.SetSfr(sim::ice::sfr::kDPH, 0x01);
+        cyclesBefore = core.Cycles();
+      });
+      HaltAt(c.at);
+      Spoil(fault, 0x13, 1);
+      debugger_->Step1Click();
+      PollUntilQuiet(200);
+      EXPECT_EQ(Count(Sent(), "icStep"), 1);
+      const bool taken = fault.kind != FaultKind::NoReply;
+      uint64_t cycles = 0;
+      uint8_t sp = 0;
+      board_.Access([&](sim::ice::Memories&, sim::ice::Core8051& core) {
+        cycles = core.Cycles() - cyclesBefore;
+        sp = core.SP();
+      });
+      EXPECT_EQ(cycles, taken ? kCycles : 0) << "machine cycles run";
+      EXPECT_EQ(sp, taken ? c.spTaken : 0x09);
+      EXPECT_EQ(state_.SFRImage[kSfrIndexSP], sp) << "the IDE shows the board's stack pointer";
+      ExpectHaltedSilentlyAt(c.at);
     }
   }
 }
