@@ -8,6 +8,7 @@
 #include "programmer/ops/serial_numbers.h"
 #include "programmer/ui/core/auto/serial_number_dialog.h"
 #include "programmer/ui/core/auto/serial_number_setup.h"
+#include "programmer/ui/core/shell/settle_wait_scope.h"
 
 namespace zolvek {
 
@@ -218,6 +219,7 @@ void AutoBox::Run() {
   // that ends the wait of its first command (for a programmer still at work
   // on an aborted run) ends the Run.
   const OperationEngine::OperationScope scope(e_);
+  const SettleWaitScope waitLine(e_.State(), [this](bool waiting) { ShowSettleWait(waiting); });
   c.BeginAutoRun();
   c.BeginOperation();
   e_.Keys().TakePressed(platform::Key::Escape);
@@ -278,10 +280,25 @@ void AutoBox::BlockButton() {
   host_.Repaint();
 }
 
+void AutoBox::ShowSettleWait(bool waiting) {
+  const std::string line(kSettleWaitLine);
+  if (waiting) {
+    hiddenLine_ = results_.Line(0);
+    hiddenColour_ = results_.LineColour(0);
+    results_.Draw(0, line, AutoColour::Normal);
+  } else {
+    // Blanks cover the waiting line's tail where the line it hid was shorter.
+    std::string back = hiddenLine_;
+    if (back.size() < line.size()) back.resize(line.size(), ' ');
+    results_.Draw(0, back, hiddenColour_);
+  }
+  host_.Repaint();
+}
+
 bool AutoBox::Close() {
   if (running_) return false;
   e_.Prog().ResetProgress();
-  e_.Cmd().BeginOperation();
+  e_.Cmd().BeginOperationUnlessOwed();
   return true;
 }
 

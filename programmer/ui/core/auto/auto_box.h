@@ -31,7 +31,9 @@
 //   waits (Commands::PollStartKey).
 // - One OperationScope spans the whole Run, its first commands included: ESC
 //   in their wait for a programmer still at work on an aborted run ends the
-//   Run at the first step.
+//   Run at the first step. While that wait lasts, result line 0 shows
+//   kSettleWaitLine (the line it hid comes back after); Close never waits
+//   for it.
 // - A serial number that cannot be written into the buffer fails the program
 //   step (the chip is not programmed without its number).
 // - An ID check that never reached the chip (the pack check failed, a
@@ -288,11 +290,15 @@ private:
   // 1019 to 1021; place: the buffer address recomputed and checked first.
   void ShowSerialLines(bool place);
   bool KeyRun();
+  // SettleWaits of a Run: the waiting line over result line 0, then back.
+  void ShowSettleWait(bool waiting);
 
   std::string serialText_, serialLabel_, serialAddress_;
   bool running_ = false;
   bool serialOpen_ = false;
   int startKeyPause_ = 0;
+  std::string hiddenLine_;  // result line 0 under the waiting line
+  AutoColour hiddenColour_ = AutoColour::Normal;
 };
 
 }  // namespace zolvek

@@ -44,7 +44,7 @@ bool SerialNumberDialog::Ok(const Fields& fields) {
 }
 
 void SerialNumberDialog::Cancel() {
-  commands_.BeginOperation();
+  commands_.BeginOperationUnlessOwed();
   ops_.SerialNumberSettings.decimal = openingDecimal_;
 }
 

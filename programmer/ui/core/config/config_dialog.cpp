@@ -2,6 +2,7 @@
 
 #include "platform/messages.h"
 #include "programmer/link/config_transfers.h"
+#include "programmer/ui/core/shell/settle_wait_scope.h"
 
 namespace zolvek {
 
@@ -30,6 +31,7 @@ After ConfigDialog::Click(int id) {
   // One use of ESC for the whole click: a press that ends a wait of it (the
   // configuration's, a full erase's) ends the rest of it too.
   const OperationEngine::OperationScope scope(engine_);
+  const SettleWaitScope waitLine(Cmd().State(), [this](bool waiting) { ShowSettleWait(waiting); });
   const After after = OnClick(id);
   Changed();
   acting_ = false;
@@ -152,12 +154,23 @@ void ConfigDialog::EraseChip(const std::string& erasing) {
 
 void ConfigDialog::CloseFrame(bool resetProgress) {
   if (resetProgress) engine_.Prog().ResetProgress();
-  Cmd().BeginOperation();
+  Cmd().BeginOperationUnlessOwed();
 }
 
 After ConfigDialog::CloseAccepted() {
   accepted_ = true;
   return After::Close;
+}
+
+void ConfigDialog::ShowSettleWait(bool waiting) {
+  // A dialog without result lines has nowhere to say it.
+  if (!HasResultPanel()) return;
+  if (waiting) {
+    hiddenLine_ = lines_.empty() ? ResultLine{} : lines_[0];
+    Draw(0, kSettleWaitLine);
+  } else {
+    Draw(0, hiddenLine_.text, hiddenLine_.tone);
+  }
 }
 
 void ConfigDialog::Changed() {

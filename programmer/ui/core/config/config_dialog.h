@@ -24,6 +24,9 @@
 // - A click is one use of ESC (an OperationScope): the configuration, fuse
 //   and full-erase waits run outside an operation, and ESC ends them as any
 //   other (the step's failure line, LinkStatus 5).
+// - A click's work that must first wait for what an ESC-ended wait left the
+//   programmer doing shows kSettleWaitLine on result line 0 meanwhile; the
+//   line it hid comes back after. Close and Cancel never wait for it.
 #pragma once
 
 #include <cstdint>
@@ -163,11 +166,14 @@ protected:
   // The Erase button: the whole chip, `erasing` on line 0 while it runs.
   void EraseChip(const std::string& erasing);
   void BeepError() { engine_.Prog().BeepError(); }
-  // Close and Cancel: ResetProgress when asked, then BeginOperation.
+  // Close and Cancel: ResetProgress when asked, then BeginOperationUnlessOwed
+  // (a window that closes never waits for the programmer).
   void CloseFrame(bool resetProgress);
   // OK: the dialog closes accepted.
   After CloseAccepted();
   void Changed();
+  // SettleWaits of a click: the waiting line over result line 0, then back.
+  void ShowSettleWait(bool waiting);
 
   // The hourglass over a scope.
   class BusyCursor {
@@ -194,6 +200,7 @@ private:
   bool acting_ = false;
   bool pollHalted_ = false;
   bool accepted_ = false;
+  ResultLine hiddenLine_;  // result line 0 under the waiting line
 };
 
 }  // namespace zolvek

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "programmer/ops/device_operations.h"
+#include "programmer/ui/core/shell/settle_wait_scope.h"
 
 namespace zolvek {
 
@@ -45,6 +46,7 @@ void OperationDialog::Run() {
     // the wait of its first command for a programmer still at work on an
     // aborted run (the Run then ends as the user's).
     const OperationEngine::OperationScope scope(e_);
+    const SettleWaitScope waitLine(State(), [this](bool waiting) { ShowSettleWait(waiting); });
     // A Run that reaches the programmer resumes the start-key polls at once.
     if (Cmd().BeginOperation() == 0) startKeyPause_ = 0;
     e_.Keys().TakePressed(platform::Key::Y);
@@ -60,13 +62,35 @@ void OperationDialog::Run() {
 
 bool OperationDialog::Close() {
   if (running_) return false;
+  // Only the compare's buffer restore may wait here; the idle command never does.
+  const SettleWaitScope waitLine(State(), [this](bool waiting) { ShowSettleWait(waiting); });
   DoClose();
   return true;
 }
 
 void OperationDialog::DoClose() {
   e_.Prog().ResetProgress();
-  Cmd().BeginOperation();
+  Cmd().BeginOperationUnlessOwed();
+}
+
+void OperationDialog::ShowSettleWait(bool waiting) {
+  const std::string line(kSettleWaitLine);
+  if (waiting) {
+    hiddenLine_ = message_.Line(0);
+    hiddenColour_ = message_.LineColour(0);
+    const TextColour colour = message_.Colour();
+    message_.SetColour(TextColour::Normal);
+    message_.Draw(0, line);
+    message_.SetColour(colour);
+    return;
+  }
+  // Blanks cover the waiting line's tail where the line it hid was shorter.
+  std::string back = hiddenLine_;
+  if (back.size() < line.size()) back.resize(line.size(), ' ');
+  const TextColour colour = message_.Colour();
+  message_.SetColour(hiddenColour_);
+  message_.Draw(0, back);
+  message_.SetColour(colour);
 }
 
 void OperationDialog::FailureColour() {

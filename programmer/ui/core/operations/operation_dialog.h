@@ -22,8 +22,11 @@
 // - While the programmer still owes what a wait ended by ESC was for, a tick
 //   never waits for it: the poll takes only what has come (answering the
 //   abort byte when its turn has come) and sends nothing else, and the next
-//   tick tries again (Commands::PollStartKey). A Run or Close waits for it,
-//   as every command does, and ESC ends that wait.
+//   tick tries again (Commands::PollStartKey). A Run waits for it, as every
+//   command does, with kSettleWaitLine on the message field's first line
+//   meanwhile (the line it hid comes back after), and ESC ends that wait.
+//   Close never waits for it: it sends nothing while the programmer owes,
+//   and the debt stays for the next Run.
 // - One OperationScope spans the whole Run, its first command included, so
 //   ESC in that command's wait (for a programmer still at work on an aborted
 //   run) ends the Run as the user's at once.
@@ -94,7 +97,8 @@ public:
 protected:
   // The dialog's own Run, between the common opening and closing steps.
   virtual void DoRun() = 0;
-  // The dialog's own Close steps (the default: ResetProgress, BeginOperation).
+  // The dialog's own Close steps (the default: ResetProgress,
+  // BeginOperationUnlessOwed).
   virtual void DoClose();
   // Whether Run shows the wait cursor.
   virtual bool WaitCursorInRun() const { return true; }
@@ -132,8 +136,13 @@ protected:
   TextField counter_;
 
 private:
+  // SettleWaits of a Run or Close: the waiting line over line 0, then back.
+  void ShowSettleWait(bool waiting);
+
   bool running_ = false;
   int startKeyPause_ = 0;
+  std::string hiddenLine_;  // line 0 under the waiting line
+  TextColour hiddenColour_ = TextColour::Normal;
 };
 
 // Keeps ByteSelect at 1 for a scope and puts the old value back after.

@@ -35,7 +35,7 @@ public:
 
 protected:
   void DoRun() override;
-  void DoClose() override { Cmd().BeginOperation(); }
+  void DoClose() override { Cmd().BeginOperationUnlessOwed(); }
 
 private:
   std::array<std::string, kLines> lines_{};

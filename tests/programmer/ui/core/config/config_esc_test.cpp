@@ -11,6 +11,7 @@
 #include <string>
 
 #include "programmer/ui/core/config/config_choice.h"
+#include "programmer/ui/core/shell/settle_wait_scope.h"
 #include "tests/programmer/ui/core/auto/auto_rig.h"
 #include "tests/programmer/ui/core/config/config_rig.h"
 #include "tests/programmer/ui/core/hooked_user.h"
@@ -110,6 +111,46 @@ TEST_P(ConfigEsc, TheAutoConfigurationStepsShowTheUsersAbort) {
     EXPECT_EQ(rig.Results(), c.passed);
     EXPECT_EQ(rig.prog_->Log().ComplaintText(), "");
   }
+}
+
+// After ESC in family 0x19's configuration wait the programmer still owes
+// its answer: Close returns at once and sends nothing; Program first waits
+// for it, saying so on line 0, and then passes.
+TEST_P(ConfigEsc, AfterEscCloseIsAtOnceAndTheNextClickSaysItWaits) {
+  ConfigRig rig(GetParam(), Pick({0x19}), [](sim::programmer::ChipParams& c) { c.fuseProgramMs = 30000; });
+  HookedUser user(rig.state_, rig.ops_);
+  auto dialog = rig.Open();
+  ASSERT_TRUE(dialog);
+  user.PressAt(rig.clock_.Tick() + 3000);
+  dialog->Click(ctl::kProgram);
+  ASSERT_EQ(rig.state_.LinkStatus, kStatusAborted);
+  ASSERT_TRUE(rig.link_->Owes());
+  user.Idle();
+
+  struct Seen final : ConfigView {
+    ConfigDialog* d = nullptr;
+    bool waiting = false;
+    void Refresh() override { waiting = waiting || (!d->Lines().empty() && d->Lines()[0].text == kSettleWaitLine); }
+  } view;
+  view.d = dialog.get();
+  dialog->SetView(&view);
+
+  const std::size_t logged = rig.prog_->Log().Size();
+  {
+    auto other = rig.Make();
+    ASSERT_TRUE(other);
+    const uint32_t start = rig.clock_.Tick();
+    EXPECT_EQ(other->Click(ctl::kClose), After::Close);
+    EXPECT_LE(rig.clock_.Tick() - start, 20u);
+    EXPECT_EQ(rig.prog_->Log().Size(), logged);
+    EXPECT_TRUE(rig.link_->Owes());
+  }
+
+  dialog->Click(ctl::kProgram);
+  EXPECT_TRUE(view.waiting);
+  EXPECT_NE(dialog->Lines()[0].text, kSettleWaitLine);
+  EXPECT_EQ(dialog->Lines()[1].text, "Program ok ");
+  EXPECT_EQ(rig.prog_->Log().ComplaintText(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ConfigEsc, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);

@@ -1,0 +1,154 @@
+// After ESC ended a Program of the default device (8751H) whose programmer
+// then stopped answering, on USB (the whole device's wait, 410 s) and LPT (a
+// page's): closing any operation dialog sends nothing and returns at once;
+// the next Run says it waits for the programmer, with the counter standing,
+// and ESC ends that wait as the user's; once the programmer answers again
+// the Run passes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "programmer/ui/core/operations/erase_dialogs.h"
+#include "programmer/ui/core/operations/lock_dialogs.h"
+#include "programmer/ui/core/operations/program_dialog.h"
+#include "programmer/ui/core/operations/signature_dialog.h"
+#include "programmer/ui/core/operations/simple_dialogs.h"
+#include "programmer/ui/core/shell/settle_wait_scope.h"
+#include "tests/programmer/ui/core/hooked_user.h"
+#include "tests/programmer/ui/core/operations/op_dialog_rig.h"
+
+namespace zolvek::testing {
+namespace {
+
+// What "at once" leaves room for: no wait of the link, not even a pass.
+constexpr uint32_t kAtOnceMs = 20;
+constexpr uint32_t kEscAtMs = 4000;
+
+bool ShowsWaiting(const TextField& field) { return field.Line(0).rfind(kSettleWaitLine, 0) == 0; }
+
+class OwedAfterEsc : public ::testing::TestWithParam<int32_t> {
+protected:
+  // The Program ended by ESC kEscAtMs in; `silent`: the programmer answers
+  // nothing from its program command on (stuck).
+  void Strand(bool silent, const OpDialogRig::Adjust& adjust = {}) {
+    rig_ = std::make_unique<OpDialogRig>(GetParam(), Device("INTEL", "8751H"), adjust);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    for (std::size_t i = 0; i < 0x1000; ++i) rig_->InternalBuffer()[i] = static_cast<uint8_t>(i * 7 + 1);
+    user_ = std::make_unique<HookedUser>(rig_->state_, rig_->ops_, &rig_->keys_);
+    program_ = std::make_unique<ProgramDialog>(*rig_->engine_, rig_->host_);
+    program_->Open();
+    if (silent) rig_->prog_->AddFault(Fault("P:silent"));
+    const uint32_t start = rig_->clock_.Tick();
+    user_->PressAt(start + kEscAtMs);
+    program_->Run();
+    ASSERT_NE(program_->Message().Visible().find("USER Terminated"), std::string::npos)
+        << program_->Message().Visible();
+    ASSERT_LE(rig_->Since(start), kEscAtMs + HelpHookProc::kEscGraceMs + 100);
+    ASSERT_TRUE(rig_->link_->Owes());
+    user_->Idle();
+    rig_->ops_.OperationBusy = 0;
+    rig_->host_.Clear();
+  }
+
+  std::unique_ptr<OpDialogRig> rig_;
+  std::unique_ptr<HookedUser> user_;
+  std::unique_ptr<ProgramDialog> program_;
+};
+
+TEST_P(OwedAfterEsc, EveryDialogClosesAtOnceAndSendsNothing) {
+  Strand(true);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  using Make = std::function<std::unique_ptr<OperationDialog>()>;
+  OperationEngine& e = *rig_->engine_;
+  OpDialogHost& h = rig_->host_;
+  const std::vector<std::pair<const char*, Make>> dialogs = {
+      {"program", [&] { return std::make_unique<ProgramDialog>(e, h); }},
+      {"read", [&] { return std::make_unique<ReadDialog>(e, h); }},
+      {"blank", [&] { return std::make_unique<BlankDialog>(e, h); }},
+      {"verify", [&] { return std::make_unique<VerifyDialog>(e, h); }},
+      {"erase", [&] { return std::make_unique<EraseDialog>(e, h); }},
+      {"block erase", [&] { return std::make_unique<BlockEraseDialog>(e, h); }},
+      {"lock bits", [&] { return std::make_unique<LockBitDialog>(e, h); }},
+      {"multi lock bits", [&] { return std::make_unique<MultiLockBitDialog>(e, h); }},
+      {"lock status", [&] { return std::make_unique<LockBitStatusDialog>(e, h); }},
+      {"lock status SB", [&] { return std::make_unique<LockBitSbStatusDialog>(e, h); }},
+      {"signature", [&] { return std::make_unique<SignatureDialog>(e, h); }},
+  };
+  const std::size_t logged = rig_->prog_->Log().Size();
+  for (const auto& [name, make] : dialogs) {
+    SCOPED_TRACE(name);
+    auto dialog = make();
+    const uint32_t start = rig_->clock_.Tick();
+    EXPECT_TRUE(dialog->Close());
+    EXPECT_LE(rig_->Since(start), kAtOnceMs);
+    EXPECT_EQ(rig_->prog_->Log().Size(), logged);  // nothing reached the programmer
+    EXPECT_TRUE(rig_->link_->Owes());  // what is owed stays for the next Run
+  }
+  // The dialog whose Run was ended, too.
+  const uint32_t start = rig_->clock_.Tick();
+  EXPECT_TRUE(program_->Close());
+  EXPECT_LE(rig_->Since(start), kAtOnceMs);
+  EXPECT_EQ(rig_->prog_->Log().Size(), logged);
+}
+
+TEST_P(OwedAfterEsc, RunSaysItWaitsAndEscEndsTheWaitThenRunPassesOnceTheProgrammerAnswers) {
+  Strand(true);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const std::string counter = program_->Counter().Line(0);
+  bool waitingShown = false, counterStood = true;
+  program_->Message().changed = [&] {
+    if (!ShowsWaiting(program_->Message())) return;
+    waitingShown = true;
+    counterStood = counterStood && program_->Counter().Line(0) == counter;
+  };
+  const std::size_t logged = rig_->prog_->Log().Size();
+  uint32_t start = rig_->clock_.Tick();
+  user_->PressAt(start + 3000);
+  program_->Run();
+  EXPECT_TRUE(user_->Pressed());
+  EXPECT_TRUE(waitingShown);
+  EXPECT_TRUE(counterStood);
+  EXPECT_LE(rig_->Since(start), 3000 + HelpHookProc::kEscGraceMs + 100);
+  EXPECT_NE(program_->Message().Visible().find("USER Terminated"), std::string::npos)
+      << program_->Message().Visible();
+  EXPECT_FALSE(ShowsWaiting(program_->Message()));  // the line went with the wait
+  EXPECT_EQ(rig_->prog_->Log().Size(), logged);
+  EXPECT_EQ(rig_->host_.Beeps(), "error");
+  EXPECT_TRUE(rig_->link_->Owes());
+  user_->Idle();
+  rig_->ops_.OperationBusy = 0;
+
+  // It answers again: the settle runs out its bound (it never sent what it
+  // owed), then the Run goes on and passes.
+  rig_->prog_->ClearFaults();
+  rig_->host_.Clear();
+  waitingShown = false;
+  program_->Run();
+  EXPECT_TRUE(waitingShown);
+  EXPECT_EQ(program_->Message().Line(0).rfind("Program OK!", 0), 0u) << program_->Message().Visible();
+  EXPECT_EQ(rig_->host_.Beeps(), "ok");
+  EXPECT_EQ(rig_->state_.LinkStatus, kStatusOk);
+}
+
+// A live programmer that merely owes (a slow chip still at work): the next
+// Run shows the waiting line until it is done, then passes.
+TEST_P(OwedAfterEsc, ALiveProgrammerThatOwesIsWaitedForWithTheLineShownAndTheRunPasses) {
+  Strand(false, [](sim::programmer::ChipParams& c) { c.byteProgramUs = 20000; });  // 82 s for 4 KB
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  bool waitingShown = false;
+  program_->Message().changed = [&] { waitingShown = waitingShown || ShowsWaiting(program_->Message()); };
+  program_->Run();
+  EXPECT_TRUE(waitingShown);
+  EXPECT_FALSE(ShowsWaiting(program_->Message()));
+  EXPECT_EQ(program_->Message().Line(0).rfind("Program OK!", 0), 0u) << program_->Message().Visible();
+  EXPECT_EQ(rig_->host_.Beeps(), "ok");
+  EXPECT_EQ(rig_->prog_->Log().ComplaintText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, OwedAfterEsc, ::testing::Values(kLinkLpt, kLinkUsb), SimLinkName);
+
+}  // namespace
+}  // namespace zolvek::testing
