@@ -67,16 +67,12 @@ void ProgrammerLink::Spoil(uint32_t replyMs) {
   quietMs_ = std::max(quietMs_, quiet);
 }
 
-void ProgrammerLink::Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const AfterReply& then, bool busy,
-                         uint32_t usPerByte) {
+void ProgrammerLink::Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const AfterReply& then, bool busy) {
   // Ticks compare as signed differences: no bound beyond 24 days.
   constexpr uint32_t kLongest = 0x7FFFFFFF;
   const uint64_t due = uint64_t{waitMs} + then.moreMs;
-  owed_ = {true,        bytes + then.moreBytes,
-           began + static_cast<uint32_t>(std::min<uint64_t>(due, kLongest)),
-           then.aborts, then.status,
-           then.statusMs, busy,
-           PaceOr(usPerByte)};
+  owed_ = {true, bytes + then.moreBytes, began + static_cast<uint32_t>(std::min<uint64_t>(due, kLongest)),
+           then.aborts, then.status, then.statusMs, busy};
   settling_ = false;
   lastInputTick_ = platform::CurrentClock().Tick();
   ++userEnds_;
@@ -104,7 +100,7 @@ int ProgrammerLink::SendByte(uint8_t byte, uint32_t workMs, uint32_t usPerByte) 
   }
   if (!sent) {
     if (state_.WaitEndedByUser)
-      Owe(began, BusyBoundMs(workMs, usPerByte), 0, {}, true, usPerByte);
+      Owe(began, BusyBoundMs(workMs, usPerByte), 0, {}, true);
     else
       MarkSpoiled();
   }
@@ -171,16 +167,13 @@ private:
 }  // namespace
 
 bool ProgrammerLink::SettleBusy(bool wait, int& status) {
-  const LinkTimings& t = state_.Timings;
-  // Ready again: LPT shows it; done with what it holds, or the bound spent.
+  // Ready again (LPT shows it), or the bound spent. On USB the transmit
+  // queue shows only what the driver still holds: the USB chip's buffer and
+  // the page the programmer took are not seen, so its emptying does not
+  // show the programmer done, and the bound stands.
   auto done = [&] {
     if (state_.LinkKind == kLinkLpt && lpt_.LptReady()) return true;
-    if (state_.LinkKind == kLinkUsb && !usb_.UsbSending()) {
-      // The transmit queue has emptied (each look lets the USB chip take
-      // more): the programmer then works through what its USB chip holds.
-      const uint32_t rest = SumMs(t.WorkMs(t.usbChipBytes, owed_.usPerByte), 0);
-      if (MsUntil(owed_.dueTick) > rest) owed_.dueTick = platform::CurrentClock().Tick() + rest;
-    }
+    if (state_.LinkKind == kLinkUsb) usb_.UsbSending();  // the USB chip hands on what we sent meanwhile
     return MsUntil(owed_.dueTick) == 0;
   };
   if (done()) return true;
@@ -308,7 +301,7 @@ int ProgrammerLink::WriteBlock(const uint8_t* buffer, std::size_t n, uint32_t wo
   const int r = IsUsb() ? usb_.UsbWriteBlock(buffer, n, workMs) : 1;
   if (r) {
     if (state_.WaitEndedByUser)
-      Owe(began, BusyBoundMs(workMs, usPerByte), 0, {}, true, usPerByte);
+      Owe(began, BusyBoundMs(workMs, usPerByte), 0, {}, true);
     else
       MarkSpoiled();
   }

@@ -33,10 +33,10 @@
 // spend on what it holds, at the pace of the operation that sent it (the
 // send's bound; on USB also what it and its USB chip hold, usbHeldBytes).
 // The settle ends that wait as soon as the link shows the programmer is done
-// with it: on LPT when it shows ready; on USB, where only the transmit
-// queue shows, the rest is bounded by what its USB chip holds once the
-// queue has emptied. While a settle waits, SettleWaits says so (true, then
-// false), so that the window can tell the user why. A programmer left in the middle of a
+// with it: on LPT when it shows ready (on USB nothing shows it: the
+// transmit queue's count leaves out what the USB chip and the programmer
+// hold). While a settle waits, SettleWaits says so (true, then false), so
+// that the window can tell the user why. A programmer left in the middle of a
 // stream then awaits data the PC no longer sends, as after any exchange
 // left halfway, and gives the command up; so the quiet before the next
 // prompt after a wait the user ended is always the longest (quietMaxMs).
@@ -142,8 +142,7 @@ private:
     uint8_t aborts = 0;  // then the abort byte, this many times
     bool status = false;  // then the final status...
     uint32_t statusMs = 0;  // ...within this long
-    bool busy = false;  // (a send) at work until dueTick, then ready...
-    uint32_t usPerByte = 0;  // ...at this pace
+    bool busy = false;  // (a send) at work until dueTick, then ready
   };
   // The result of Settle when it may not wait and the debt stands.
   static constexpr int kStillOwed = -1;
@@ -151,9 +150,8 @@ private:
   void Spoil(uint32_t replyMs);
   void Resynchronise();
   // A wait began at `began` of `waitMs` ended by the user, with `bytes`
-  // owed and `then` after them; LinkStatus 5. A send's (busy) at usPerByte.
-  void Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const AfterReply& then, bool busy = false,
-           uint32_t usPerByte = 0);
+  // owed and `then` after them; LinkStatus 5.
+  void Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const AfterReply& then, bool busy = false);
   // The settle's wait for a programmer at work on what a send left it: true
   // when it is done or the bound is spent, false when it may not wait and must.
   bool SettleBusy(bool wait, int& status);

@@ -173,6 +173,39 @@ TEST_P(WaitBounds, EachWaitTakesTheLastReplyWithinItAndNotTheNext) {
          b.UseDevice(5, 31, 0xFFFF);
          return ProgramEncrOp(*b.engine) == 0;
        }},
+      // A page of 256 bytes handshaken on COM and LPT: programmed at 100 ms
+      // a byte, checked at 4 ms, and the answer's way back (20 ms).
+      {"program page", 25620, 25620, 0,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('P', {b.Code('P')}).Expect({0}).Reply({0}, late).Reply({0});
+       },
+       [](Bench& b) {
+         b.UseDevice(5, 5, 0xFF);
+         return ProgramFromBuffer(*b.engine, nullptr, nullptr) == 0;
+       }},
+      {"blank check page", 1050, 1050, 0,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('P', {b.Code('B')}).Expect({0}).Reply({0}, late).Reply({0});
+       },
+       [](Bench& b) {
+         b.UseDevice(5, 5, 0xFF);
+         return BlankCheckPages(*b.engine, nullptr, nullptr) == 0;
+       }},
+      // On LPT the exchange after a stream's page covers the page's work
+      // from its first byte (a programmer may take the handshake with the
+      // page): here the bytes go out at once, so 256 bytes at 100 ms and the
+      // answer's way back.
+      {"exchange after a page of an LPT program stream", 0, 25620, 0,
+       [](Bench& b, uint32_t late) {
+         b.dev.Command('P', {b.Code('p')});
+         for (uint32_t a = 0; a <= 0xFF; ++a) b.dev.Expect({b.ops.PcBuffer[a]});
+         b.dev.Expect({0}).Reply({0}, late).Reply({0});
+       },
+       [](Bench& b) {
+         b.ops.BufferKind = {0, 0};
+         b.ops.DeviceEnd = b.ops.BufferEnd = 0xFF;
+         return ProgramStreamLpt(*b.engine, nullptr, nullptr) == 0;
+       }},
       // A COM verify stream of 255 bytes is written ahead of the
       // programmer's check: its status follows 255 bytes at 4 ms.
       {"final status of a COM verify stream", 1040, 0, 0,
@@ -247,6 +280,45 @@ TEST_P(WaitBounds, EachWaitTakesTheLastReplyWithinItAndNotTheNext) {
         EXPECT_TRUE(bench.dev.Errors().empty()) << ::testing::PrintToString(bench.dev.Errors());
       }
     }
+  }
+}
+
+// A USB stream's send the user ended (the programmer holds the transmit
+// queue back): the next command first waits for what the programmer and its
+// USB chip may still hold, 640 bytes at the pace of the operation that was
+// ended, and the send's second. A program works them at 100 ms a byte, a
+// verify checks them at 4 ms.
+TEST_F(WaitBounds, AStreamSendTheUserEndedIsSettledAtTheOperationsOwnPace) {
+  struct Case {
+    const char* name;
+    char code;
+    std::function<int(Bench&)> run;
+    uint32_t settleMs;
+  };
+  const Case cases[] = {
+      {"program", 'p', [](Bench& b) { return ProgramStreamUsb(*b.engine, nullptr, nullptr); }, 1000 + 64000 + 20},
+      {"verify", 'v', [](Bench& b) { return VerifyStreamUsb(*b.engine, nullptr, nullptr); }, 1000 + 2560 + 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b(clock_, kLinkUsb);
+    b.ops.BufferKind = {0, 0};
+    b.ops.DeviceEnd = b.ops.BufferEnd = 0x1FF;
+    // It takes the command, then holds the first block in the queue.
+    b.dev.Command('P', {b.Code(c.code)}).StopTaking();
+    int passes = 0;
+    b.state.BetweenPasses = [&] { return ++passes < 2; };
+    const uint32_t began = clock_.Tick();
+    EXPECT_EQ(c.run(b), 1);
+    EXPECT_EQ(b.state.LinkStatus, kStatusAborted);
+    ASSERT_TRUE(b.link->Owes());
+    b.state.BetweenPasses = nullptr;
+    b.link->SendCommand('V');
+    const uint32_t settled = clock_.Tick() - began;
+    EXPECT_GE(settled, c.settleMs);
+    // Then the quiet and a prompt that cannot go out.
+    const LinkTimings& t = b.state.Timings;
+    EXPECT_LE(settled, c.settleMs + t.quietLimitMs + t.usbSendMs + 200);
   }
 }
 

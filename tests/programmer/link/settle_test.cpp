@@ -1,0 +1,152 @@
+// What a wait the user ended leaves, and how the next command settles it, on
+// every link against the scripted programmer on virtual time: the owed
+// bytes within the abandoned wait's bound (a block read's with the block's
+// work), the final status within its own time after the abort byte, a send
+// the user ended at the operation's own pace, nothing sent or read while the
+// debt stands, and a poll that never holds the window.
+#include <gtest/gtest.h>
+
+#include "tests/programmer/link/link_fixture.h"
+
+namespace zolvek::testing {
+namespace {
+
+class Settle : public EveryLink {
+protected:
+  // The front end ends the wait after `passes` passes, then lets waits run.
+  void EndAfter(int passes) {
+    calls_ = 0;
+    state_.BetweenPasses = [this, passes] { return ++calls_ < passes; };
+  }
+  void LetRun() { state_.BetweenPasses = nullptr; }
+
+  int calls_ = 0;
+};
+
+// A page's reply abandoned: the programmer sends it, then waits for the
+// go-on/abort byte, and sends its final status 1.5 s after the abort byte,
+// later than the quiet before a prompt would wait. The settle gives the
+// status its own time, so it is never taken for the prompt's answer.
+TEST_P(Settle, TheOwedFinalStatusGetsItsOwnTimeAfterTheAbortByte) {
+  dev_.Reply({0}, 200).Expect({1}).Reply({5}, 1500).Command('V');
+  EndAfter(2);
+  EXPECT_EQ(link_->ReceiveByte(100, AfterReply::Answered(1, 2000)), 0);
+  ASSERT_TRUE(link_->Owes());
+  LetRun();
+  EXPECT_EQ(commands_->BeginOperation(), 0);
+  EXPECT_FALSE(link_->Owes());
+  ExpectScriptDone();
+}
+
+// While a debt stands nothing reaches the programmer and nothing it sends is
+// read but by the settle: sends, receives and USB blocks fail at once, as
+// the user's, and leave the owed reply for the settle.
+TEST_P(Settle, WhileADebtStandsEveryExchangeIsRefusedAndTouchesNothing) {
+  dev_.Reply({0x42}, 100).Command('V');
+  EndAfter(2);
+  EXPECT_EQ(link_->ReceiveByte(100), 0);
+  ASSERT_TRUE(link_->Owes());
+  LetRun();
+  clock_.Advance(500);  // the owed reply has come
+  const uint32_t ends = link_->UserEnds();
+  const uint32_t start = Now();
+  uint8_t block[4] = {1, 2, 3, 4};
+  EXPECT_EQ(link_->SendByte(7), 0);
+  EXPECT_EQ(link_->ReceiveByte(100), 0);
+  EXPECT_EQ(link_->WriteBlock(block, 4), 1);
+  EXPECT_EQ(link_->ReadBlock(block, 1), 1);
+  EXPECT_EQ(Now(), start);
+  EXPECT_EQ(link_->UserEnds(), ends + 4);
+  EXPECT_EQ(state_.LinkStatus, kStatusAborted);
+  EXPECT_TRUE(dev_.Heard().empty());
+  // The settle takes the owed reply, which was left where it was.
+  EXPECT_EQ(commands_->BeginOperation(), 0);
+  ExpectScriptDone();
+}
+
+// A poll settles without holding the window: it takes what has come and
+// returns at once, false until the line has been quiet for the quiet time,
+// then purges and says the line is clear.
+TEST_P(Settle, APollWaitsForTheQuietWithoutHoldingTheWindow) {
+  dev_.Reply({0}, 100).Command('V');
+  EndAfter(2);
+  EXPECT_EQ(link_->ReceiveByte(100), 0);
+  LetRun();
+  const uint32_t quiet = link_->QuietMs();
+  ASSERT_GT(quiet, 100u);
+  int polls = 0;
+  bool clear = false;
+  uint32_t cleared = 0;
+  while (!clear && polls < 100) {
+    const uint32_t before = Now();
+    clear = link_->TrySettle();
+    EXPECT_LE(Now() - before, 20u) << "poll " << polls << " held the window";
+    if (clear) cleared = Now();
+    ++polls;
+    clock_.Advance(50);
+  }
+  ASSERT_TRUE(clear);
+  // The owed byte came 100 ms in; the line was clear one quiet time later.
+  EXPECT_GE(cleared, 1000 + 100 + quiet - 60);
+  EXPECT_FALSE(link_->Owes());
+  EXPECT_EQ(commands_->BeginOperation(), 0);
+  ExpectScriptDone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Settle, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), LinkName);
+
+class UsbSettle : public LinkFixture {
+protected:
+  void SetUp() override { Use(kLinkUsb); }
+};
+
+// A block read the user ended is owed within its bound with the block's
+// work (the read stream's chip reading): bytes that come 4 s later, past the
+// link's own 2 s, are still the block's and not the prompt's answer.
+TEST_F(UsbSettle, AnEndedBlockReadIsOwedWithinItsWork) {
+  dev_.Reply({1, 2, 3, 4}, 4000).Command('V');
+  int calls = 0;
+  state_.BetweenPasses = [&] { return ++calls < 2; };
+  uint8_t block[4] = {};
+  EXPECT_EQ(link_->ReadBlock(block, 4, {}, 5000), 1);
+  ASSERT_TRUE(link_->Owes());
+  state_.BetweenPasses = nullptr;
+  EXPECT_EQ(commands_->BeginOperation(), 0);
+  ExpectScriptDone();
+}
+
+// A send the user ended on USB: the programmer may still work through what
+// it and its USB chip hold (640 bytes), at the pace of the operation that
+// sent it; the settle waits for that, and no more.
+TEST_F(UsbSettle, AnEndedSendIsSettledAtTheOperationsPace) {
+  dev_.StopTaking();
+  const LinkTimings& t = state_.Timings;
+  struct Case {
+    const char* name;
+    uint32_t usPerByte;
+    uint32_t settleMs;
+  };
+  const Case cases[] = {
+      {"programmed", t.programByteUs, 1000 + 64000 + 20},
+      {"checked", t.readByteUs, 1000 + 2560 + 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0;
+    state_.BetweenPasses = [&] { return ++calls < 2; };
+    const uint32_t began = Now();
+    EXPECT_EQ(link_->SendByte(0, 0, c.usPerByte), 0);
+    ASSERT_TRUE(link_->Owes());
+    state_.BetweenPasses = nullptr;
+    // The queue never empties: the settle runs to its bound, then the prompt
+    // is tried (and fails: the programmer takes nothing).
+    EXPECT_NE(link_->SendCommand('V'), kStatusOk);
+    EXPECT_FALSE(link_->Owes());
+    const uint32_t took = Now() - began;
+    EXPECT_GE(took, c.settleMs);
+    EXPECT_LE(took, c.settleMs + t.quietLimitMs + t.usbSendMs + 100);
+  }
+}
+
+}  // namespace
+}  // namespace zolvek::testing
