@@ -189,11 +189,19 @@ EchoResult Commands::EchoedDownload(std::span<const uint8_t> image, const std::f
 
 int Commands::EndOperation() { return Pass() != kStatusOk ? 1 : 0; }
 
-int Commands::BeginOperation() { return Idle() != kStatusOk ? 1 : 0; }
+int Commands::BeginOperation() {
+  if (preparePending_) {
+    preparePending_ = false;
+    PrepareOperation();
+  }
+  return Idle() != kStatusOk ? 1 : 0;
+}
 
 int Commands::BeginOperationUnlessOwed() {
+  // A window that closes needs no preparing any more.
+  preparePending_ = false;
   if (link_.Owes() && !link_.TrySettle()) return 0;
-  return BeginOperation();
+  return Idle() != kStatusOk ? 1 : 0;
 }
 
 int Commands::PollStartKey() {
@@ -214,6 +222,15 @@ int Commands::PollStartKey() {
 int Commands::PrepareOperation() {
   state_.LinkStatus = Mode(kModeOperationDialog);
   return state_.LinkStatus != kStatusOk ? 0 : 1;
+}
+
+int Commands::PrepareOperationUnlessOwed() {
+  if (link_.Owes() && !link_.TrySettle()) {
+    preparePending_ = true;
+    return 0;
+  }
+  preparePending_ = false;
+  return PrepareOperation();
 }
 
 int Commands::QuerySramCard() { return SramQuery() != kStatusOk ? 0 : 1; }

@@ -193,6 +193,11 @@ public:
   // gives 0 with LinkStatus 0: a periodic poll never waits.
   int PollStartKey();
   int PrepareOperation();  // 'T' 6; 1 sent, 0 link error
+  // PrepareOperation for a window that opens: while the link owes a debt
+  // (settling only what has come) the window opens at once and the command
+  // waits for the next BeginOperation, whose wait the window shows. 1 sent,
+  // 0 link error or put off.
+  int PrepareOperationUnlessOwed();
   int QuerySramCard();  // 'i'; 1 sent, 0 link error
   int MapSramCard();  // 'h' ... 0xE6; 0 sent, 1 link error
   int MapInternalBuffer();  // 'h' ... 0xF8; 0 sent, 1 link error
@@ -223,6 +228,7 @@ private:
 
   ProgrammerLink& link_;
   LinkState& state_;
+  bool preparePending_ = false;  // PrepareOperation put off while owed
 };
 
 }  // namespace zolvek

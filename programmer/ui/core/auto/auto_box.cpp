@@ -172,7 +172,7 @@ void AutoBox::Open() {
   SetUpBoxes();
   if (!device_)
     for (const AutoCheckBox& b : std::vector<AutoCheckBox>(boxes_)) Unavailable(b.id);
-  e_.Cmd().PrepareOperation();
+  e_.Cmd().PrepareOperationUnlessOwed();
   e_.Keys().TakePressed(platform::Key::Y);
   e_.Keys().TakePressed(platform::Key::Escape);
   host_.Repaint();

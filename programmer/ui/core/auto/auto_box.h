@@ -177,7 +177,8 @@ public:
   virtual AutoProcedure Procedure() const = 0;
 
   // Opening: the names, the serial-number lines, the boxes of the
-  // procedure, PrepareOperation, earlier Y and ESC presses forgotten.
+  // procedure, PrepareOperation (put off while the programmer owes),
+  // earlier Y and ESC presses forgotten.
   void Open();
   // A tick of the 300 ms timer: Y or the programmer's start key runs.
   void Tick();

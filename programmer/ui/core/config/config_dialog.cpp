@@ -94,7 +94,7 @@ int ConfigDialog::ReadChipConfig() {
 int ConfigDialog::SendRegisters() { return ConfigTransfers(Cmd()).SetConfigRegisters(device_, Ops().CurFamily, Bytes()); }
 
 void ConfigDialog::StartPolling() {
-  Cmd().PrepareOperation();
+  Cmd().PrepareOperationUnlessOwed();
   engine_.Keys().TakePressed(platform::Key::Y);
   engine_.Keys().TakePressed(platform::Key::Escape);
 }

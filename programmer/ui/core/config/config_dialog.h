@@ -144,7 +144,8 @@ protected:
   int ReadChipConfig();
   // ConfigBytes into the programmer's registers; 0 / 1.
   int SendRegisters();
-  // PrepareOperation and the key states of 'Y' and ESC read and dropped.
+  // PrepareOperation (put off while the programmer owes) and the key states
+  // of 'Y' and ESC read and dropped.
   void StartPolling();
 
   // The frame of a button that works on the chip, after its hourglass:

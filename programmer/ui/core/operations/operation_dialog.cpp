@@ -14,7 +14,7 @@ std::string OperationAddressText(uint32_t address) {
 }
 
 void OperationDialog::Open() {
-  Cmd().PrepareOperation();
+  Cmd().PrepareOperationUnlessOwed();
   e_.Keys().TakePressed(platform::Key::Y);
   e_.Keys().TakePressed(platform::Key::Escape);
 }

@@ -79,7 +79,8 @@ public:
   // The window title as the procedure sets it.
   virtual std::string Title() const = 0;
 
-  // Opening: PrepareOperation, earlier Y and ESC presses forgotten.
+  // Opening: PrepareOperation (put off to the first Run while the programmer
+  // still owes what an ended wait was for), earlier Y and ESC presses forgotten.
   virtual void Open();
   // A tick of the KeyPollPeriod timer.
   void Tick();

@@ -58,7 +58,9 @@ protected:
   std::unique_ptr<ProgramDialog> program_;
 };
 
-TEST_P(OwedAfterEsc, EveryDialogClosesAtOnceAndSendsNothing) {
+// Opening needs no programmer either: its preparing command is put off to the
+// first Run, whose wait the dialog shows.
+TEST_P(OwedAfterEsc, EveryDialogOpensAndClosesAtOnceAndSendsNothing) {
   Strand(true);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   using Make = std::function<std::unique_ptr<OperationDialog>()>;
@@ -82,6 +84,7 @@ TEST_P(OwedAfterEsc, EveryDialogClosesAtOnceAndSendsNothing) {
     SCOPED_TRACE(name);
     auto dialog = make();
     const uint32_t start = rig_->clock_.Tick();
+    dialog->Open();
     EXPECT_TRUE(dialog->Close());
     EXPECT_LE(rig_->Since(start), kAtOnceMs);
     EXPECT_EQ(rig_->prog_->Log().Size(), logged);  // nothing reached the programmer
@@ -136,11 +139,18 @@ TEST_P(OwedAfterEsc, RunSaysItWaitsAndEscEndsTheWaitThenRunPassesOnceTheProgramm
 // A live programmer that merely owes (a slow chip still at work): the next
 // Run shows the waiting line until it is done, then passes.
 TEST_P(OwedAfterEsc, ALiveProgrammerThatOwesIsWaitedForWithTheLineShownAndTheRunPasses) {
-  Strand(false, [](sim::programmer::ChipParams& c) { c.byteProgramUs = 20000; });  // 82 s for 4 KB
+  // 50 ms a byte: on LPT a page takes 12.8 s, so ESC ends its wait.
+  Strand(false, [](sim::programmer::ChipParams& c) { c.byteProgramUs = 50000; });
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   bool waitingShown = false;
   program_->Message().changed = [&] { waitingShown = waitingShown || ShowsWaiting(program_->Message()); };
+  // Opened again meanwhile: its preparing command follows the settle.
+  const uint32_t opened = rig_->clock_.Tick();
+  program_->Open();
+  EXPECT_LE(rig_->Since(opened), kAtOnceMs);
+  rig_->prog_->Log().Clear();
   program_->Run();
+  EXPECT_NE(rig_->Letters().find("TV"), std::string::npos) << rig_->Letters();
   EXPECT_TRUE(waitingShown);
   EXPECT_FALSE(ShowsWaiting(program_->Message()));
   EXPECT_EQ(program_->Message().Line(0).rfind("Program OK!", 0), 0u) << program_->Message().Visible();
