@@ -5,7 +5,8 @@
 // Oracles, independent of the command set:
 //  - every frame the host sends is well formed (the line aborts otherwise);
 //  - a command that reports success took the reply to a frame it sent itself,
-//    whole, never one left over from an earlier request;
+//    whole, never one left over from an earlier request, nor one spoiled on
+//    the way (refused as its checksum fails, whatever byte was changed);
 //  - a command whose exchange was answered cleanly and on time (every frame
 //    it sent carried out and answered whole, unspoiled, not late, with no
 //    earlier reply still to come when it began) reports success;
@@ -87,10 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   uint32_t before = 0;  // frames the board had received when the step began
   bool quiet = true;  // no reply was still to come when the step began
-  // The reply taken was to a frame of this step, with the command expected.
+  // The reply taken was to a frame of this step, with the command expected,
+  // and came as the board sent it.
   auto own = [&](uint8_t command) {
     const uint32_t f = line->LastReplyFrame();
-    Require(f > before && line->CommandOf(f) == command && line->Done(f));
+    Require(f > before && line->CommandOf(f) == command && line->Done(f) && !line->Spoiled(f));
   };
   // The step's exchange was answered cleanly and on time (vacuously so when
   // it sent nothing: a command must not fail without trying).

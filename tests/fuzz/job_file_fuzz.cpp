@@ -14,7 +14,8 @@
 //    the table, and the serial number is completed.
 // Each '@' of the input stands for the path of a scratch folder and a '/'.
 // The folder holds a data file of each format (one also under a name with a
-// blank), two table files, a folder and a named pipe.
+// blank), two table files, a folder and a named pipe; a file read in a format
+// not its own is judged by the plain reading of tests/fuzz/plain_buffer_file.h.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -44,6 +45,7 @@
 #include "programmer/ui/core/auto/job_file.h"
 #include "programmer/ui/core/files/buffer_file_formats.h"
 #include "sim/programmer/programmer.h"
+#include "tests/fuzz/plain_buffer_file.h"
 #include "tests/fuzz/plain_job_file.h"
 #include "tests/programmer/link/sim_serial_line.h"
 
@@ -85,9 +87,11 @@ std::string Hex2(unsigned v) {
   return b;
 }
 
-// Binary bytes hold none of ':', 'S', 's', 0x01 or 0x12, and each text file
-// only what its own reader finds: read in another text format a file holds
-// no data (no ':' and no 'S' outside its own format, no start mark).
+// The data files hold no mark of another text format (binary bytes none of
+// ':', 'S', 's', 0x01 or 0x12), so read in another format they hold no data.
+// The long table's bytes take every value, so that the table reader is
+// judged on all of them; read as a data file in a text format, its marks are
+// data, which the walk takes from the plain second reading.
 std::vector<Made> MakeFiles() {
   std::vector<Made> files;
   Made b{"b", "", 'b', 0, {}};
@@ -156,9 +160,27 @@ std::string MakeFolder() {
   return dir;
 }
 
+// The format a made file is read in by its own reader.
+std::optional<uint32_t> OwnFormat(char kind) {
+  if (kind == 'h') return kFormatIntelHex;
+  if (kind == 'm') return kFormatMotorola;
+  if (kind == 'a') return kFormatAsciiSpace;
+  return std::nullopt;
+}
+
 struct Folder {
   Folder() : path(MakeFolder()), files(MakeFiles()) {
-    for (const Made& f : files) WriteFile(path + "/" + f.name, f.bytes);
+    for (const Made& f : files) {
+      WriteFile(path + "/" + f.name, f.bytes);
+      // The walk's two sources of a file's data agree where both apply.
+      if (const auto format = OwnFormat(f.kind)) {
+        const fuzz::buffer::Reading r = fuzz::buffer::Read(*format, f.bytes);
+        bool same = r.failure.empty() && r.bytes.size() == f.data.size();
+        for (std::size_t i = 0; same && i < f.data.size(); ++i)
+          same = r.bytes[i].first == f.at + i && r.bytes[i].second == f.data[i];
+        Check(same, "a made file's data differs from its plain reading");
+      }
+    }
     Check(::mkdir((path + "/dir").c_str(), 0700) == 0, "cannot make the scratch folder's folder");
     Check(::mkfifo((path + "/pipe").c_str(), 0600) == 0, "cannot make the scratch folder's pipe");
   }
@@ -333,42 +355,51 @@ std::string Hex(const char* format, uint64_t v) {
   return b;
 }
 
-// The load of the data file: the messages and whether it took.
+// The load of the data file: the messages and whether it took. Read in its
+// own format a file holds the data it was made with, else what the plain
+// second reading finds in its bytes.
 bool PlainLoad(Expect& e, const std::string& path, const Made& f, const PlainJob& j) {
   auto say = [&](const std::string& text) { Say(e, text, ""); };
-  uint64_t at = 0;
-  std::vector<uint8_t> data;
   const auto format = static_cast<uint32_t>(j.format);
-  if (format == kFormatBinary) {
-    data.assign(f.bytes.begin(), f.bytes.end());
-  } else if ((format == kFormatIntelHex && f.kind == 'h') || (format == kFormatMotorola && f.kind == 'm') ||
-             (format >= kFormatAsciiSpace && f.kind == 'a')) {
-    at = f.at;
-    data = f.data;
-  } else if (format >= kFormatAsciiSpace) {
+  fuzz::buffer::Reading r;
+  if (OwnFormat(f.kind) == (format >= kFormatAsciiSpace ? kFormatAsciiSpace : format)) {
+    for (std::size_t i = 0; i < f.data.size(); ++i) r.bytes.push_back({f.at + i, f.data[i]});
+    r.dataBytes = f.data.size();
+  } else {
+    r = fuzz::buffer::Read(format, f.bytes);
+  }
+  if (!r.failure.empty()) {
+    say(path + " format error!\nLine " + std::to_string(r.failLine) + ": " + r.failure);
+    return false;
+  }
+  if (r.noStartMark) {
     say(path + " has no ASCII-Hex start mark!");
     return false;
-  } else {
+  }
+  if (r.dataBytes == 0) {
     say(path + " holds no " + FileFormatName(format) + " data!");
     return false;
   }
-  const uint64_t first = std::max<uint64_t>(at, j.fileStart);
-  const uint64_t last = std::min<uint64_t>(at + data.size() - 1, j.fileEnd);
-  if (first > last) {
-    say(path + " has no data at file addresses " + Hex("%08llX", j.fileStart) + " to " + Hex("%08llX", j.fileEnd) +
-        "!");
-    return false;
-  }
-  bool beyond = false;
-  for (uint64_t a = first; a <= last; ++a) {
+  // A later byte for a buffer address replaces an earlier one.
+  std::map<uint64_t, uint8_t> stored;
+  bool inRange = false, beyond = false;
+  for (const auto& [a, byte] : r.bytes) {
+    if (a < j.fileStart || a > j.fileEnd) continue;
+    inRange = true;
     const uint64_t dest = j.loadStart + (a - j.fileStart);
     if (dest >= e.bufferBytes) {
       beyond = true;
       continue;
     }
-    e.stored.push_back({dest, data[a - at]});
+    stored[dest] = byte;
+  }
+  if (!inRange) {
+    say(path + " has no data at file addresses " + Hex("%08llX", j.fileStart) + " to " + Hex("%08llX", j.fileEnd) +
+        "!");
+    return false;
   }
   if (beyond) say("Some BIN code out of range !");
+  e.stored.assign(stored.begin(), stored.end());
   return !e.stored.empty();
 }
 

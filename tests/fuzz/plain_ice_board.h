@@ -14,11 +14,13 @@
 // payload length the command takes, checksum); a bad one aborts, since the
 // host must never send one. A script of bytes decides, frame by frame, how
 // the board behaves: answers in time, late (40 to 1060 ms), not at all
-// (the frame is lost), with a spoiled checksum, a wrong Code, too short, or
-// after a stray byte; how many busy answers a run or a two-phase request
-// gives before ready; and how a program block is answered (accepted, 12, 14,
-// an error). Line faults are kept apart, as on a link that works: after one,
-// the next comes only once every reply is out and kFaultGapMs have passed.
+// (the frame is lost), spoiled on the way (one byte changed: the checksum,
+// or a byte before it, which then no longer sums to the checksum as sent),
+// with a wrong Code, too short, or after a stray byte; how many busy answers
+// a run or a two-phase request gives before ready; and how a program block
+// is answered (accepted, 12, 14, an error). Line faults are kept apart, as
+// on a link that works: after one, the next comes only once every reply is
+// out and kFaultGapMs have passed.
 // Each reply byte is tagged with the number of the frame it answers, so the
 // fuzz target can tell which request a reply the host took belonged to.
 #pragma once
@@ -117,6 +119,9 @@ public:
       if (!clean_.at(f)) return false;
     return true;
   }
+  // The reply to the frame was spoiled on the way: its bytes do not sum to
+  // its checksum.
+  bool Spoiled(uint32_t frame) const { return spoiled_.at(frame - 1); }
   // The Code the board's reply to the frame carried; 0 for a frame it lost.
   uint8_t CodeOf(uint32_t frame) const { return codes_.at(frame - 1); }
   // No byte of a reply is still to come: whatever the host sends next is
@@ -347,6 +352,7 @@ private:
     const uint8_t fault = mayFail ? how & 0x0F : 0;
     if (fault >= 10) lastFault_ = now;
     clean_.push_back(!backlog && fault < 10);
+    spoiled_.push_back(fault == 12);
     if (fault == 10) {  // lost on its way: not carried out, not answered
       done_.push_back(false);
       codes_.push_back(0);
@@ -357,7 +363,13 @@ private:
     uint32_t late = 0;
     switch (fault) {
       case 11: late = 40 + 4u * Next(); break;
-      case 12: reply.back() = static_cast<uint8_t>(reply.back() + 1); break;
+      case 12: {
+        // Upper nibble 0: the checksum itself, as scripts always had it; else
+        // a byte before it, picked by the next script byte.
+        const size_t at = how >> 4 ? Next() % (reply.size() - 1) : reply.size() - 1;
+        reply[at] = static_cast<uint8_t>(reply[at] + 1);
+        break;
+      }
       case 13:
         reply[3] = static_cast<uint8_t>(reply[3] + 0x40);
         reply.back() = Negated(reply.data(), reply.size() - 1);
@@ -386,6 +398,7 @@ private:
   std::vector<uint8_t> commands_;
   std::vector<bool> done_;
   std::vector<bool> clean_;
+  std::vector<bool> spoiled_;
   std::vector<uint8_t> codes_;
   std::vector<std::pair<uint32_t, uint8_t>> statuses_;
   uint32_t lastReplyFrame_ = 0;
