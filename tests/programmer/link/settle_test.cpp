@@ -93,7 +93,60 @@ TEST_P(Settle, APollWaitsForTheQuietWithoutHoldingTheWindow) {
   ExpectScriptDone();
 }
 
+// The dialogs' start-key poll while the programmer owes: it sends nothing, not
+// even the prompt, returns at once and says nothing failed; once the owed
+// reply has come and the line has been quiet, it polls again.
+TEST_P(Settle, AStartKeyPollWhileOwedSendsNothingAndNeverWaits) {
+  dev_.Reply({0}, 600).Command('J').Reply({1});
+  EndAfter(2);
+  EXPECT_EQ(link_->ReceiveByte(100), 0);
+  LetRun();
+  int polls = 0;
+  for (bool owes = true; owes && polls < 100; ++polls) {
+    const uint32_t before = Now();
+    EXPECT_EQ(commands_->PollStartKey(), 0);  // answered 1 once through: not pressed
+    EXPECT_EQ(state_.LinkStatus, kStatusOk);
+    owes = link_->Owes();
+    if (owes) {
+      EXPECT_LE(Now() - before, 20u);
+      EXPECT_TRUE(dev_.Heard().empty()) << "poll " << polls << " reached the programmer";
+    }
+    clock_.Advance(100);
+  }
+  // The owed reply came 600 ms in; a quiet time later the poll got through.
+  EXPECT_GE(polls, static_cast<int>((600 + link_->QuietMs()) / 100) - 1);
+  ExpectScriptDone();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Settle, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), LinkName);
+
+// A send the user ended on LPT, with a page's work allowed (20 s): the
+// programmer shows ready (pin 15) once it is done with what it holds, 3 s
+// later, and the next command goes on from there rather than at the bound.
+class LptSettle : public LinkFixture {
+protected:
+  void SetUp() override { Use(kLinkLpt); }
+};
+
+TEST_F(LptSettle, AnEndedSendIsSettledOnceTheProgrammerShowsReady) {
+  dev_.Command('V');
+  lptDevice_.HoldBusy(true);
+  int calls = 0;
+  state_.BetweenPasses = [&] { return ++calls < 2; };
+  const uint32_t began = Now();
+  EXPECT_EQ(link_->SendByte(0, 20000), 0);
+  ASSERT_TRUE(link_->Owes());
+  const uint32_t readyAt = Now() + 3000;
+  state_.BetweenPasses = [&] {
+    if (Now() >= readyAt) lptDevice_.HoldBusy(false);
+    return true;
+  };
+  EXPECT_EQ(link_->SendCommand('V'), kStatusOk);
+  const uint32_t took = Now() - began;
+  EXPECT_GE(took, 3000u);
+  EXPECT_LE(took, 3000 + state_.Timings.quietMaxMs + state_.Timings.promptMs + 100);
+  ExpectScriptDone();
+}
 
 class UsbSettle : public LinkFixture {
 protected:
