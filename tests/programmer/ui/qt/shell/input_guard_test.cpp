@@ -1,0 +1,50 @@
+#include "programmer/ui/qt/shell/input_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "platform/clock.h"
+#include "tests/support/test_app.h"
+
+namespace zolvek {
+namespace {
+
+// Inside a link wait the event queue is pumped every few milliseconds of the
+// wait, however long the wait: an ESC the user gives in the middle of it is
+// seen within the pump's period, and a wait shorter than a second still
+// pumps. Virtual time: each pass of the wait is a millisecond.
+TEST(InputGuard, AWaitPumpsTheQueueEveryFewMilliseconds) {
+  vx930::testing::TestApp();
+  platform::VirtualClock clock(1000);
+  platform::ScopedClock scoped(clock);
+  OpsState ops;
+  HelpHookProc hook(ops);
+  platform::LatchingKeyState keys;
+  LinkState link;
+  InputGuard guard(hook, keys, link);
+  ops.OperationBusy = 1;
+  QWidget window;
+  for (const uint32_t pressAt : {5u, 300u, 777u}) {
+    SCOPED_TRACE(pressAt);
+    keys.Clear(platform::Key::Escape);
+    uint32_t seenAfter = 1000;  // not seen
+    for (uint32_t ms = 0; ms < 1000; ++ms) {
+      if (ms == pressAt)
+        QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      ASSERT_TRUE(link.BetweenPasses());  // no grace spent yet: the wait goes on
+      if (ms >= pressAt && keys.TakePressed(platform::Key::Escape)) {
+        seenAfter = ms - pressAt;
+        break;
+      }
+      clock.Advance(1);
+    }
+    EXPECT_LE(seenAfter, static_cast<uint32_t>(InputGuard::kPumpMs));
+    EXPECT_TRUE(ops.OperationBusy);
+  }
+}
+
+}  // namespace
+}  // namespace zolvek
