@@ -136,6 +136,26 @@ TEST_P(OwedAfterEsc, RunSaysItWaitsAndEscEndsTheWaitThenRunPassesOnceTheProgramm
   EXPECT_EQ(rig_->state_.LinkStatus, kStatusOk);
 }
 
+// A programmer that stays dead: the Run waits, saying so, no longer than the
+// rest of the abandoned wait (the whole 4 KB device on USB, 410 s; a page on
+// LPT, 25.6 s), and then fails as on a dead link, within seconds.
+TEST_P(OwedAfterEsc, ADeadProgrammerFailsTheRunAsADeadLinkOnceTheBoundIsSpent) {
+  Strand(true);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  bool waitingShown = false;
+  program_->Message().changed = [&] { waitingShown = waitingShown || ShowsWaiting(program_->Message()); };
+  const uint32_t start = rig_->clock_.Tick();
+  program_->Run();
+  const uint32_t abandonedMs = GetParam() == kLinkUsb ? 410020 : 25620;
+  EXPECT_LE(rig_->Since(start), abandonedMs + 10000);
+  EXPECT_TRUE(waitingShown);
+  EXPECT_FALSE(ShowsWaiting(program_->Message()));
+  EXPECT_NE(program_->Message().Visible().find("Error at"), std::string::npos) << program_->Message().Visible();
+  EXPECT_NE(rig_->state_.LinkStatus, kStatusOk);
+  EXPECT_EQ(rig_->host_.Beeps(), "error");
+  EXPECT_FALSE(rig_->link_->Owes());
+}
+
 // A live programmer that merely owes (a slow chip still at work): the next
 // Run shows the waiting line until it is done, then passes.
 TEST_P(OwedAfterEsc, ALiveProgrammerThatOwesIsWaitedForWithTheLineShownAndTheRunPasses) {
