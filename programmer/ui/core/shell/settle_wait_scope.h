@@ -13,9 +13,10 @@
 
 namespace zolvek {
 
-// The line a window shows while it waits; as wide as the Auto box's result
-// panel, its tail blank so it covers what the line held.
-inline constexpr const char* kSettleWaitLine = "Waiting for programmer ... ";
+// The line a window shows while it waits: as wide as the operation dialogs'
+// own lines ("Programming now...  "), so it fits every message field, its
+// tail blank so it covers what the line held.
+inline constexpr const char* kSettleWaitLine = "Programmer busy...  ";
 
 class SettleWaitScope {
 public:

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 
 #include "platform/qt/key_state_filter.h"
@@ -25,6 +26,7 @@
 #include "programmer/ui/qt/operations/signature_box.h"
 #include "programmer/ui/qt/operations/simple_box.h"
 #include "programmer/ui/qt/operations/text_field_view.h"
+#include "programmer/ui/core/shell/settle_wait_scope.h"
 #include "tests/programmer/ui/core/operations/op_dialog_rig.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/test_app.h"
@@ -162,6 +164,36 @@ TEST_F(OperationBoxesTest, EscAbortsTheRunWithoutClosingTheDialogAndTheNextRunWo
   // Idle, ESC is Close again.
   QTest::keyClick(&box, Qt::Key_Escape);
   EXPECT_FALSE(box.isVisible());
+}
+
+// After a wait the user ended, a Run first waits for what the programmer
+// owes: the dialog says so on its first line while it waits, and then runs.
+TEST_F(OperationBoxesTest, TheProgramBoxSaysItWaitsForTheProgrammerBeforeItRuns) {
+  ProgramDialog model(engine_, rig_.host_);
+  model.Open();
+  ProgramBox box(model);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  // A reply the user gave up on, owed for a second more.
+  rig_.state_.BetweenPasses = [] { return false; };
+  EXPECT_EQ(rig_.link_->ReceiveByte(100), 0);
+  ASSERT_TRUE(rig_.link_->Owes());
+  QImage shot;
+  rig_.state_.BetweenPasses = [&] {
+    if (shot.isNull() && model.Message().Line(0).rfind(kSettleWaitLine, 0) == 0) {
+      QCoreApplication::processEvents();
+      shot = box.grab().toImage();
+      if (const char* dir = std::getenv("ZOLVEK_SHOTS")) shot.save(QString("%1/esc_wait.png").arg(dir));
+    }
+    return true;
+  };
+  QTest::mouseClick(box.RunButton(), Qt::LeftButton);
+  ASSERT_FALSE(shot.isNull()) << "the waiting line was never shown";
+  // Drawn over the waiting line's blanks.
+  EXPECT_EQ(model.Message().Line(0).rfind("Program OK!", 0), 0u) << model.Message().Line(0);
+  EXPECT_EQ(model.Message().Line(0).find("Waiting"), std::string::npos);
+  EXPECT_EQ(rig_.host_.Beeps(), "ok");
+  rig_.state_.BetweenPasses = nullptr;
 }
 
 TEST_F(OperationBoxesTest, TheYKeyRunsThroughTheTimer) {
