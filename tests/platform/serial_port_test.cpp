@@ -339,7 +339,13 @@ TEST(SerialPort, OpenAsFoundChangesNothingAndKeepsPendingInput) {
   ASSERT_EQ(::tcsetattr(owner, TCSANOW, &raw), 0);
   ASSERT_EQ(::tcgetattr(owner, &raw), 0);
   pty.Send({0x11, 0x22, 0x33});
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The bytes wait in the line before the probe opens it, however loaded
+  // the machine.
+  int pending = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while ((::ioctl(owner, FIONREAD, &pending) != 0 || pending < 3) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(pending, 3);
 
   SerialPort probe;
   ASSERT_TRUE(probe.OpenAsFound(pty.slave())) << probe.Error();
