@@ -322,6 +322,12 @@ private:
   EscUser& user_;
 };
 
+// A stream operation, by name.
+struct StreamOp {
+  const char* name;
+  std::function<int()> run;
+};
+
 TEST_P(EscInStream, EscInAStreamIsTheUsersAndTheNextOperationPasses) {
   sim::programmer::ChipParams chip;
   chip.size = GetParam() == kLinkUsb ? 0x8000 : 0x2000;
@@ -334,10 +340,6 @@ TEST_P(EscInStream, EscInAStreamIsTheUsersAndTheNextOperationPasses) {
   for (uint32_t i = 0; i <= end; ++i) ops_.PcBuffer[i] = static_cast<uint8_t>(i * 7 + 1);
   EscUser user(state_, keys_);
   PumpingCounter counter(user);
-  struct StreamOp {
-    const char* name;
-    std::function<int()> run;
-  };
   const StreamOp streams[] = {
       {"program", [&] { return engine_->ProgramDevice(nullptr, &counter); }},
       {"verify", [&] { return VerifyDevice(*engine_, nullptr, &counter); }},
@@ -421,10 +423,6 @@ TEST_P(EscInStream, TheFinalStatusAfterAnAbortFollowsThePageTheProgrammerHolds) 
   for (uint32_t i = 0; i <= end; ++i) ops_.PcBuffer[i] = static_cast<uint8_t>(i * 7 + 1);
   EscUser user(state_, keys_);
   PumpingCounter counter(user);
-  struct StreamOp {
-    const char* name;
-    std::function<int()> run;
-  };
   const StreamOp program{"program", [&] { return engine_->ProgramDevice(nullptr, &counter); }};
   const StreamOp verify{"verify", [&] { return VerifyDevice(*engine_, nullptr, &counter); }};
   const StreamOp read{"read", [&] { return engine_->ReadDevice(nullptr, &counter); }};
