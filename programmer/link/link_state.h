@@ -129,7 +129,10 @@ inline constexpr int32_t kStatusNoPack = 7;
 // alive, and ESC ends them, those of the configuration dialogs and of a full
 // erase included (ProgrammerLink: a wait the user ended); the settle that
 // follows is bounded as the wait was (after a USB send the user ended, the
-// 640 bytes the programmer may hold, 65 s). The work-sized ones grow with
+// 640 bytes the programmer may hold at the operation's pace: 65 s
+// programmed, 3.6 s checked), and only a command that needs the programmer
+// waits for it: closing a window, quitting and a new link set-up do not.
+// The work-sized ones grow with
 // the device (a 64 KB program on USB 6554 s); of the fixed counts the
 // longest is the configuration's, 100 s on USB.
 struct LinkTimings {
