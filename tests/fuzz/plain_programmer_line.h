@@ -74,6 +74,13 @@ struct Step {
   // A host byte: how long the host waits for the programmer to take it
   // (0: the programmer may not hold it back in this script).
   uint32_t sendMs = 0;
+  // A reply to a stream on LPT: a page's work (aheadMs, with the answer's
+  // way back) counted from when the host first offered the page's first
+  // byte (step pageFrom), but never less than the last byte's (leastMs) nor
+  // the count's own wait (countMs); waitMs is the longest of these.
+  static constexpr std::size_t kNoPage = ~std::size_t{0};
+  std::size_t pageFrom = kNoPage;
+  uint32_t aheadMs = 0, leastMs = 0, countMs = 0;
 };
 
 // The times the programmer may take, the model's own: the program's
@@ -167,14 +174,16 @@ struct LineTimes {
   // A reply to a stream to the programmer, `since` bytes after its last
   // exchange, follows the work on the bytes it may not have worked through
   // yet: none where it acknowledges every byte (a COM program); all of them
-  // where the host writes ahead of its check (a COM verify); on LPT the one
-  // its ready line let through; on USB what the USB chip holds once the
+  // where the host writes ahead of its check (a COM verify); on LPT a page,
+  // since a programmer may take the page and the handshake behind it before
+  // it works on it (the longest: PlainScript::StreamReply counts the work
+  // from the page's first byte); on USB what the USB chip holds once the
   // transmit queue emptied (an exchange), and for the final status the last
   // block written too.
   uint32_t StreamReplyMs(uint32_t count, bool acknowledged, uint64_t since, bool final, uint32_t usPerByte) const {
     uint64_t ahead = since;
     if (link == zolvek::kLinkCom && acknowledged) ahead = 0;
-    if (link == zolvek::kLinkLpt) ahead = std::min<uint64_t>(since, 1);
+    if (link == zolvek::kLinkLpt) ahead = std::min<uint64_t>(since, t.pageBytes);
     if (link == zolvek::kLinkUsb) ahead = std::min<uint64_t>(since, final ? t.usbHeldBytes : t.usbChipBytes);
     return WorkMs(count, ahead, usPerByte);
   }
@@ -234,6 +243,20 @@ public:
       steps_.push_back(
           {false, data[i], ReplyKind::Data, ms, i == 0 ? uint32_t(data.size()) : 0, -1, nullptr, "a USB block"});
     boundMs_ += ms + ms / 10 + 2 * times_.PassMs();
+  }
+  // A reply to a stream to the programmer (StreamReplyMs); on LPT its wait
+  // is the page's work less the time since the host first offered the
+  // page's first byte, step pageFrom.
+  void StreamReply(uint8_t value, uint32_t count, bool acknowledged, uint64_t since, bool final, uint32_t usPerByte,
+                   std::size_t pageFrom) {
+    ReplyWithin(value, times_.StreamReplyMs(count, acknowledged, since, final, usPerByte));
+    if (times_.link != zolvek::kLinkLpt || since == 0) return;
+    Step& s = steps_.back();
+    s.pageFrom = pageFrom;
+    s.aheadMs = static_cast<uint32_t>((std::min<uint64_t>(since, times_.t.pageBytes) * usPerByte + 999) / 1000 +
+                                      times_.t.wireMs);
+    s.leastMs = (usPerByte + 999) / 1000 + times_.t.wireMs;
+    s.countMs = times_.WaitMs(count);
   }
   // What the last reply (all of its run) is, and what its time-out leaves.
   void OnTimeout(int8_t status, const char* what) {
@@ -326,6 +349,7 @@ public:
   // and the line takes bytes again; a pulled cable stays pulled.
   void Begin(const PlainScript& script) {
     steps_ = script.Steps();
+    offeredAt_.assign(steps_.size(), Offer{});
     pos_ = 0;
     rx_.clear();
     cursor_ = Now();
@@ -378,6 +402,7 @@ public:
       Junk();
       return true;
     }
+    Offered();
     if (pos_ >= steps_.size() || !steps_[pos_].host || steps_[pos_].value != b) {
       deviation_ = true;
       garbage_ = true;
@@ -434,6 +459,7 @@ public:
   // stream's, placed F6-F7): the first ask starts the host's wait for it,
   // each later one moves time on as Idle does.
   bool HoldsSend() {
+    Offered();
     const bool was = hold_.active;
     bool held = Holding();
     if (held && !hold_.begun) {
@@ -485,6 +511,12 @@ private:
 
   uint8_t Next() { return at_ < size_ ? in_[at_++] : 0; }
 
+  // When the host first offered the script's next byte: asked whether the
+  // line takes it, or sent it.
+  void Offered() {
+    if (pos_ < offeredAt_.size() && !offeredAt_[pos_].seen) offeredAt_[pos_] = {true, Now()};
+  }
+
   // The host's next byte held back: until the end of its wait, or a tick past.
   struct Hold {
     bool active = false, begun = false;
@@ -535,8 +567,15 @@ private:
   // the reply before it came.
   void Replies() {
     while (!garbage_ && pos_ < steps_.size() && !steps_[pos_].host) {
-      const Step& s = steps_[pos_];
+      Step& s = steps_[pos_];
       const std::size_t first = pos_;
+      if (s.pageFrom != Step::kNoPage) {
+        // The page's work since its first byte was offered, in whole passes.
+        const uint32_t spent = Now() - offeredAt_[s.pageFrom].tick;
+        const uint32_t ms = std::max(s.leastMs, s.aheadMs > spent ? s.aheadMs - spent : 0);
+        const uint32_t pass = static_cast<uint32_t>(std::max<uint64_t>(1, passUs_ / 1000));
+        s.waitMs = std::max(s.countMs, std::max<uint32_t>(1, (ms + pass - 1) / pass) * pass);
+      }
       const uint32_t run = std::max<uint32_t>(s.run, 1);
       const std::size_t at = at_;
       const uint8_t f = Next();
@@ -618,6 +657,11 @@ private:
   uint32_t scheduled_ = 0, taken_ = 0, dropped_ = 0, refused_ = 0;
   Hold hold_;
   bool holdEnded_ = false;
+  struct Offer {
+    bool seen = false;
+    uint32_t tick = 0;
+  };
+  std::vector<Offer> offeredAt_;
 };
 
 // The COM line onto the plain programmer.

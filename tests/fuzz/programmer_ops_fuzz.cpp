@@ -290,6 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (ackWait). The programmer works on them at usPerByte: it may hold a
   // byte (a USB block) or the exchange back for a page's work, and the
   // exchange's reply follows the bytes it has not worked through.
+  // The script step of the first byte after the stream's last exchange.
+  std::size_t pageFrom = 0;
   auto writeStream = [&](PlainScript& s, uint32_t ackWait, uint32_t exchangeWait, uint32_t usPerByte) {
     const uint32_t mask = link == kLinkUsb ? 0xFFFF : 0xFF;
     const uint32_t sendMs = times.StreamSendMs(usPerByte);
@@ -297,6 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t since = 0;
     for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
       const uint32_t k = static_cast<uint32_t>(a - ops.DeviceStart);
+      if (since == 0) pageFrom = s.Size();
       s.HostHeld(ops.PcBuffer[index(k)], sendMs);
       ++since;
       if (acknowledged) {
@@ -305,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       if ((a & mask) == mask) {
         s.HostHeld(0, sendMs);
-        s.ReplyWithin(0, times.StreamReplyMs(exchangeWait, acknowledged, since, false, usPerByte));
+        s.StreamReply(0, exchangeWait, acknowledged, since, false, usPerByte, pageFrom);
         s.OnTimeout(-1, "a stream's exchange");
         since = 0;
       }
@@ -450,7 +453,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ops.BufferKind.IsPcMemory()) {
           s.Operate(link == kLinkCom ? 'p' : code('p'));
           writeStream(s, 185, 185, times.t.programByteUs);
-          s.ReplyWithin(0, times.StreamReplyMs(55, link == kLinkCom, streamTail(), true, times.t.programByteUs));
+          s.StreamReply(0, 55, link == kLinkCom, streamTail(), true, times.t.programByteUs, pageFrom);
           s.OnTimeout(kStatusOk, "the program stream's final status");
         } else if (ops.CurDriverId == 36 || ops.CurDriverId == 63 || ops.CurDriverId == 68) {
           // Passes until the programmer's pass status says every byte holds
@@ -601,7 +604,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           s.Operate(code('v'));
         }
         writeStream(s, 0, 155, times.t.readByteUs);
-        s.ReplyWithin(0, times.StreamReplyMs(55, false, streamTail(), true, times.t.readByteUs));
+        s.StreamReply(0, 55, false, streamTail(), true, times.t.readByteUs, pageFrom);
         s.OnTimeout(kStatusOk, "the verify stream's final status");
         break;
       case Op::Erase:
