@@ -74,6 +74,17 @@ struct Step {
   // A host byte: how long the host waits for the programmer to take it
   // (0: the programmer may not hold it back in this script).
   uint32_t sendMs = 0;
+  // A reply to a stream on LPT: a page's work (aheadMs, with the answer's
+  // way back) counted from when the host first offered the page's first
+  // byte (step pageFrom), but never less than the last byte's (leastMs) nor
+  // the count's own wait (countMs); waitMs is the longest of these.
+  static constexpr std::size_t kNoPage = ~std::size_t{0};
+  std::size_t pageFrom = kNoPage;
+  uint32_t aheadMs = 0, leastMs = 0, countMs = 0;
+  // A host byte the programmer waits for as its go-on (0) or abort (1): after
+  // the abort byte its final status follows within abortMs (on LPT a
+  // stream's, as its exchange's reply would: pageFrom..countMs).
+  uint32_t abortMs = 0;
 };
 
 // The times the programmer may take, the model's own: the program's
@@ -167,14 +178,16 @@ struct LineTimes {
   // A reply to a stream to the programmer, `since` bytes after its last
   // exchange, follows the work on the bytes it may not have worked through
   // yet: none where it acknowledges every byte (a COM program); all of them
-  // where the host writes ahead of its check (a COM verify); on LPT the one
-  // its ready line let through; on USB what the USB chip holds once the
+  // where the host writes ahead of its check (a COM verify); on LPT a page,
+  // since a programmer may take the page and the handshake behind it before
+  // it works on it (the longest: PlainScript::StreamReply counts the work
+  // from the page's first byte); on USB what the USB chip holds once the
   // transmit queue emptied (an exchange), and for the final status the last
   // block written too.
   uint32_t StreamReplyMs(uint32_t count, bool acknowledged, uint64_t since, bool final, uint32_t usPerByte) const {
     uint64_t ahead = since;
     if (link == zolvek::kLinkCom && acknowledged) ahead = 0;
-    if (link == zolvek::kLinkLpt) ahead = std::min<uint64_t>(since, 1);
+    if (link == zolvek::kLinkLpt) ahead = std::min<uint64_t>(since, t.pageBytes);
     if (link == zolvek::kLinkUsb) ahead = std::min<uint64_t>(since, final ? t.usbHeldBytes : t.usbChipBytes);
     return WorkMs(count, ahead, usPerByte);
   }
@@ -234,6 +247,36 @@ public:
       steps_.push_back(
           {false, data[i], ReplyKind::Data, ms, i == 0 ? uint32_t(data.size()) : 0, -1, nullptr, "a USB block"});
     boundMs_ += ms + ms / 10 + 2 * times_.PassMs();
+  }
+  // A reply to a stream to the programmer (StreamReplyMs); on LPT its wait
+  // is the page's work less the time since the host first offered the
+  // page's first byte, step pageFrom.
+  void StreamReply(uint8_t value, uint32_t count, bool acknowledged, uint64_t since, bool final, uint32_t usPerByte,
+                   std::size_t pageFrom) {
+    ReplyWithin(value, times_.StreamReplyMs(count, acknowledged, since, final, usPerByte));
+    if (times_.link != zolvek::kLinkLpt || since == 0) return;
+    Step& s = steps_.back();
+    s.pageFrom = pageFrom;
+    s.aheadMs = static_cast<uint32_t>((std::min<uint64_t>(since, times_.t.pageBytes) * usPerByte + 999) / 1000 +
+                                      times_.t.wireMs);
+    s.leastMs = (usPerByte + 999) / 1000 + times_.t.wireMs;
+    s.countMs = times_.WaitMs(count);
+  }
+  // The host byte just added is the programmer's go-on or abort byte: after
+  // an abort its final status follows within ms, or, on LPT in a stream,
+  // like a reply to the stream after the page from step pageFrom, of `since`
+  // bytes (StreamReply), within the count's wait.
+  void AbortAnswered(uint32_t ms) { steps_.back().abortMs = std::max<uint32_t>(ms, 1); }
+  void AbortAnsweredAfterStream(uint32_t count, bool acknowledged, uint64_t since, uint32_t usPerByte,
+                                std::size_t pageFrom) {
+    AbortAnswered(times_.StreamReplyMs(count, acknowledged, since, false, usPerByte));
+    if (times_.link != zolvek::kLinkLpt || since == 0) return;
+    Step& s = steps_.back();
+    s.pageFrom = pageFrom;
+    s.aheadMs = static_cast<uint32_t>((std::min<uint64_t>(since, times_.t.pageBytes) * usPerByte + 999) / 1000 +
+                                      times_.t.wireMs);
+    s.leastMs = (usPerByte + 999) / 1000 + times_.t.wireMs;
+    s.countMs = times_.WaitMs(count);
   }
   // What the last reply (all of its run) is, and what its time-out leaves.
   void OnTimeout(int8_t status, const char* what) {
@@ -325,9 +368,33 @@ public:
   // A new operation on a quiet line: what is still on its way is dropped
   // and the line takes bytes again; a pulled cable stays pulled.
   void Begin(const PlainScript& script) {
+    if (carry_) {
+      // What the programmer still owes from a wait the host ended: the
+      // replies of the script placed within their waits, the answer it
+      // waits for, the byte it holds back. The rest is dropped.
+      std::deque<Byte> owed;
+      for (Byte b : rx_)
+        if (Awaited(b)) {
+          b.script = false;
+          b.owed = true;
+          owed.push_back(b);
+        } else if (b.owed) {
+          owed.push_back(b);
+        }
+      rx_ = owed;
+      // An answer still due from before (a settle the host ended) stands.
+      if (answerMs_ == 0 && !garbage_ && pos_ < steps_.size() && steps_[pos_].host && steps_[pos_].abortMs)
+        answerMs_ = AbortMs(pos_);
+      if (hold_.active && hold_.begun) busyUntilUs_ = std::max(busyUntilUs_, hold_.endUs);
+      settling_ = true;
+    } else {
+      rx_.clear();
+      answerMs_ = 0;
+      busyUntilUs_ = 0;
+    }
     steps_ = script.Steps();
+    offeredAt_.assign(steps_.size(), Offer{});
     pos_ = 0;
-    rx_.clear();
     cursor_ = Now();
     deviation_ = refusing_ = otherPath_ = false;
     timedOut_ = nullptr;
@@ -353,6 +420,13 @@ public:
   }
   // The script position reached (host bytes and replies).
   std::size_t Position() const { return pos_; }
+  // Bytes the host sent where the programmer could not take them (at work
+  // on what a wait the host ended left it, or waiting for its go-on or
+  // abort byte), each said in a line.
+  const std::vector<std::string>& Complaints() const { return complaints_; }
+  // From the next Begin on, what a wait the host ended left owed is kept
+  // across the next operation's start (the host settles it first).
+  void CarryOwed(bool on) { carry_ = on; }
   // Host bytes refused so far in this run.
   uint32_t Refused() const { return refused_; }
   bool Pulled() const { return pulled_; }
@@ -366,6 +440,28 @@ public:
     const bool held = Holding();
     if (trace_) std::fprintf(stderr, "  %u host %02X%s\n", Now(), b, pulled_ || refusing_ || held ? " refused" : "");
     if (pulled_) return false;
+    if (carry_) {
+      if (const char* work = AtWork()) Complain(b, work);
+      if (answerMs_ != 0) {
+        const uint32_t ms = answerMs_;
+        answerMs_ = 0;
+        if (b == 1) {
+          FinalStatusWithin(ms);
+          return true;
+        }
+        Complain(b, "where the programmer waited for its go-on or abort byte");
+      } else if (settling_ && b == 1) {
+        return true;  // an abort byte the script does not answer
+      }
+      settling_ = false;
+      if (!garbage_ && pos_ < steps_.size() && steps_[pos_].host && steps_[pos_].abortMs && b == 1 &&
+          steps_[pos_].value != 1) {
+        // The abort byte: the final status follows the work in hand.
+        FinalStatusWithin(AbortMs(pos_));
+        deviation_ = garbage_ = true;
+        return true;
+      }
+    }
     if (held) {
       Refuse();  // written while the programmer holds it back
       return false;
@@ -378,6 +474,7 @@ public:
       Junk();
       return true;
     }
+    Offered();
     if (pos_ >= steps_.size() || !steps_[pos_].host || steps_[pos_].value != b) {
       deviation_ = true;
       garbage_ = true;
@@ -430,10 +527,19 @@ public:
     }
   }
   bool Refusing() const { return refusing_ || pulled_; }
+  // Still at work on a byte it held back when the host ended its wait:
+  // not ready (LPT), the byte still queued (USB). Time moves on as Idle does.
+  bool Busy() {
+    if (busyUntilUs_ <= platform::CurrentClock().Micros()) return false;
+    platform::CurrentClock().SleepMicros(
+        static_cast<uint32_t>(std::min<uint64_t>(passUs_, busyUntilUs_ - platform::CurrentClock().Micros())));
+    return busyUntilUs_ > platform::CurrentClock().Micros();
+  }
   // Whether the programmer still holds back the host's next byte (a
   // stream's, placed F6-F7): the first ask starts the host's wait for it,
   // each later one moves time on as Idle does.
   bool HoldsSend() {
+    Offered();
     const bool was = hold_.active;
     bool held = Holding();
     if (held && !hold_.begun) {
@@ -481,9 +587,58 @@ private:
     bool script;  // a reply of the script, which a pass must take
     std::size_t step = 0;
     uint32_t cue = 0;  // when its wait began
+    bool late = false;  // placed past its wait
+    bool owed = false;  // left owed by a wait the host ended, or a final status after an abort
   };
 
   uint8_t Next() { return at_ < size_ ? in_[at_++] : 0; }
+
+  // Why the programmer cannot take a byte now (null: it can): it holds a
+  // byte back, or owes a reply still to come.
+  const char* AtWork() const {
+    if (busyUntilUs_ > platform::CurrentClock().Micros()) return "while the programmer still worked on a byte it held";
+    for (const Byte& r : rx_)
+      if ((r.owed || Awaited(r)) && !Before(r.due, Now())) return "before a reply the programmer owed came";
+    return nullptr;
+  }
+  // A reply of the pass the host must still await: placed within its wait,
+  // in a run without a fault, and not one it may do without.
+  bool Awaited(const Byte& r) const {
+    return r.script && !r.late && !fault_ && r.step < steps_.size() && steps_[r.step].kind != ReplyKind::Optional;
+  }
+  void Complain(uint8_t b, const char* why) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%u: byte %02X %s", Now(), b, why);
+    if (trace_) std::fprintf(stderr, "  complaint: %s\n", text);
+    complaints_.push_back(text);
+  }
+  // The wait for the final status after an abort byte at host step i.
+  uint32_t AbortMs(std::size_t i) const {
+    const Step& s = steps_[i];
+    if (s.pageFrom == Step::kNoPage || !offeredAt_[s.pageFrom].seen) return s.abortMs;
+    return PageWaitMs(s);
+  }
+  uint32_t PageWaitMs(const Step& s) const {
+    // The page's work since its first byte was offered, in whole passes.
+    const uint32_t spent = Now() - offeredAt_[s.pageFrom].tick;
+    const uint32_t ms = std::max(s.leastMs, s.aheadMs > spent ? s.aheadMs - spent : 0);
+    const uint32_t pass = static_cast<uint32_t>(std::max<uint64_t>(1, passUs_ / 1000));
+    return std::max(s.countMs, std::max<uint32_t>(1, (ms + pass - 1) / pass) * pass);
+  }
+  // The final status (0) after an abort byte, owed within ms: as the input
+  // places it, 00-7F within the wait, 80-FF on its last tick.
+  void FinalStatusWithin(uint32_t ms) {
+    const uint8_t f = Next();
+    const uint32_t delay = f < 0x80 ? static_cast<uint32_t>((uint64_t{f & 0x3Fu} + 1) * ms / 64) : ms;
+    Send(0, delay, false);
+    rx_.back().owed = true;
+  }
+
+  // When the host first offered the script's next byte: asked whether the
+  // line takes it, or sent it.
+  void Offered() {
+    if (pos_ < offeredAt_.size() && !offeredAt_[pos_].seen) offeredAt_[pos_] = {true, Now()};
+  }
 
   // The host's next byte held back: until the end of its wait, or a tick past.
   struct Hold {
@@ -504,12 +659,12 @@ private:
     garbage_ = true;
   }
 
-  void Send(uint8_t value, uint32_t delay, bool script, std::size_t step = 0) {
+  void Send(uint8_t value, uint32_t delay, bool script, std::size_t step = 0, bool late = false) {
     const uint32_t now = Now();
     if (Before(cursor_, now)) cursor_ = now;
     const uint32_t cue = cursor_;
     cursor_ += delay;
-    rx_.push_back({value, cursor_, script, step, cue});
+    rx_.push_back({value, cursor_, script, step, cue, late});
     if (trace_) std::fprintf(stderr, "  %u reply %02X due %u%s\n", now, value, cursor_, script ? "" : " (junk)");
     if (script) ++scheduled_;
   }
@@ -535,8 +690,9 @@ private:
   // the reply before it came.
   void Replies() {
     while (!garbage_ && pos_ < steps_.size() && !steps_[pos_].host) {
-      const Step& s = steps_[pos_];
+      Step& s = steps_[pos_];
       const std::size_t first = pos_;
+      if (s.pageFrom != Step::kNoPage) s.waitMs = PageWaitMs(s);
       const uint32_t run = std::max<uint32_t>(s.run, 1);
       const std::size_t at = at_;
       const uint8_t f = Next();
@@ -583,7 +739,7 @@ private:
         const Step& b = steps_[pos_];
         if (silent) continue;
         const uint8_t value = f >= 0xD0 && f < 0xE0 && run == 1 ? other : b.value;
-        Send(value, i == 0 ? delay : 0, !(optional && late), first);
+        Send(value, i == 0 ? delay : 0, !(optional && late), first, late);
       }
       if (heldLate && !fault_) {
         // The run is a fault, but the script goes on: a host that waits
@@ -618,6 +774,15 @@ private:
   uint32_t scheduled_ = 0, taken_ = 0, dropped_ = 0, refused_ = 0;
   Hold hold_;
   bool holdEnded_ = false;
+  struct Offer {
+    bool seen = false;
+    uint32_t tick = 0;
+  };
+  std::vector<Offer> offeredAt_;
+  bool carry_ = false, settling_ = false;
+  uint32_t answerMs_ = 0;  // the final status's wait after the abort byte it waits for (0: none)
+  uint64_t busyUntilUs_ = 0;  // at work on a byte it held back until then
+  std::vector<std::string> complaints_;
 };
 
 // The COM line onto the plain programmer.
@@ -663,7 +828,7 @@ public:
   explicit PlainLptDevice(PlainProgrammer& p) : p_(p) {}
   bool InputPin(int pin) override {
     if (pin == 15) {  // polled only by a host that has a byte to send
-      if (p_.HoldsSend()) return false;
+      if (p_.HoldsSend() || p_.Busy()) return false;
       if (!p_.Refusing()) return true;
       p_.Refuse();
       p_.Idle();
@@ -770,7 +935,7 @@ private:
     // A line that does not take bytes shows at the write (none written); a
     // byte held back, as a transmit queue that does not empty.
     *events = 0;
-    const bool held = P().HoldsSend();
+    const bool held = P().HoldsSend() || P().Busy();
     *rx = static_cast<zolvek::FT_DWORD>(P().Due());
     *tx = held ? 1 : 0;
     if (held || P().HoldEnded()) {

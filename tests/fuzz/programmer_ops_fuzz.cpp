@@ -32,6 +32,20 @@
 // Input: byte 0 the link (bits 0-1) and the device (bits 2-4); bytes 1-3
 // three operations; bytes 4-7 the zone's start and length; byte 8 the buffer
 // and ByteSelect; byte 9 the ESC poll (0 none); then the programmer's script.
+// With byte 9 kEscInWaits, ESC is pressed inside waits instead: byte 10 the
+// pass of the first operation's waits from which it stands (BetweenPasses
+// says false from then on, and the abort points see it), byte 11 the same
+// for the second operation (0: not pressed), whose first command settles
+// what the first left owed; the script follows from byte 12. Then:
+//  - an operation in which ESC ended a wait fails as the user's (LinkStatus
+//    5, "USER Terminated");
+//  - nothing reaches the programmer while it still works on what such a
+//    wait left it (a reply it owes, a byte it holds back), and where it
+//    waits for its go-on or abort byte only the abort byte does (the plain
+//    programmer's complaints stay empty);
+//  - a poll (TrySettle) after it never waits;
+//  - the next operation without ESC is judged as any other: a pass passes,
+//    with its data.
 // With PROGRAMMER_OPS_TRACE set, every byte either way is printed.
 #include <array>
 #include <cstddef>
@@ -74,20 +88,24 @@ void Require(bool condition, const char* what, const std::string& detail = {}) {
   }
 }
 
-// ESC reported at the n-th poll (0: never).
+// ESC reported at the n-th poll (0: never), and while it stands (down).
 class EscAt final : public platform::KeyState {
 public:
-  explicit EscAt(unsigned n) : n_(n) {}
+  EscAt(unsigned n, const bool& down) : n_(n), down_(down) {}
   bool TakePressed(platform::Key key) override {
     if (key != platform::Key::Escape) return false;
-    return ++polls_ == n_;
+    return ++polls_ == n_ || down_;
   }
   void Clear(platform::Key) override {}  // a press comes only at its poll
 
 private:
   unsigned n_;
   unsigned polls_ = 0;
+  const bool& down_;
 };
+
+// Byte 9's value for ESC pressed inside waits (bytes 10 and 11, below).
+constexpr uint8_t kEscInWaits = 0xE5;
 
 struct Device {
   uint32_t mfr, type;
@@ -149,7 +167,10 @@ struct Run {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 10) return 0;
-  auto run = std::make_unique<Run>(data + 10, size - 10);
+  const bool escInWaits = data[9] == kEscInWaits;
+  if (escInWaits && size < 12) return 0;
+  const std::size_t head = escInWaits ? 12 : 10;
+  auto run = std::make_unique<Run>(data + head, size - head);
   Run& r = *run;
   const int32_t link = data[0] & 3;
   if (link > kLinkUsb) return 0;
@@ -224,7 +245,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ops.BufferStart = (mode & 0x20) ? bufferBytes - (mode & 0xC0) - 1 : (mode & 0xC0) << 4;
   ops.BufferEnd = ops.BufferStart + length - 1;
 
-  r.keys = std::make_unique<EscAt>(data[9]);
+  // ESC inside waits: it stands from the chosen pass of the operation's
+  // waits on, as the front end's BetweenPasses says once its grace is over.
+  bool escDown = false;
+  uint32_t passes = 0, escFrom = 0;
+  if (escInWaits) {
+    r.prog.CarryOwed(true);
+    r.state.BetweenPasses = [&] {
+      ++passes;
+      if (escFrom != 0 && passes >= escFrom) escDown = true;
+      return !escDown;
+    };
+  }
+  uint64_t carriedMs = 0;  // what the operation before left owed, settled first
+  r.keys = std::make_unique<EscAt>(escInWaits ? 0 : data[9], escDown);
   r.engine = std::make_unique<OperationEngine>(*r.commands, ops, r.progress, *r.keys);
   r.transfers = std::make_unique<BufferTransfers>(*r.commands);
   OperationEngine& e = *r.engine;
@@ -290,6 +324,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // (ackWait). The programmer works on them at usPerByte: it may hold a
   // byte (a USB block) or the exchange back for a page's work, and the
   // exchange's reply follows the bytes it has not worked through.
+  // The script step of the first byte after the stream's last exchange.
+  std::size_t pageFrom = 0;
   auto writeStream = [&](PlainScript& s, uint32_t ackWait, uint32_t exchangeWait, uint32_t usPerByte) {
     const uint32_t mask = link == kLinkUsb ? 0xFFFF : 0xFF;
     const uint32_t sendMs = times.StreamSendMs(usPerByte);
@@ -297,6 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t since = 0;
     for (uint64_t a = ops.DeviceStart; a <= ops.DeviceEnd; ++a) {
       const uint32_t k = static_cast<uint32_t>(a - ops.DeviceStart);
+      if (since == 0) pageFrom = s.Size();
       s.HostHeld(ops.PcBuffer[index(k)], sendMs);
       ++since;
       if (acknowledged) {
@@ -305,7 +342,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       if ((a & mask) == mask) {
         s.HostHeld(0, sendMs);
-        s.ReplyWithin(0, times.StreamReplyMs(exchangeWait, acknowledged, since, false, usPerByte));
+        s.AbortAnsweredAfterStream(55, acknowledged, since, usPerByte, pageFrom);
+        s.StreamReply(0, exchangeWait, acknowledged, since, false, usPerByte, pageFrom);
         s.OnTimeout(-1, "a stream's exchange");
         since = 0;
       }
@@ -340,6 +378,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t shift = usbPages ? 16 : 8;
     for (uint32_t i = 0; i < n; ++i) {
       s.Host(0);
+      s.AbortAnswered(times.WaitMs(wait));
       s.ReplyWithin(0, times.WorkMs(wait, pageWork(i, n, shift), usPerByte), kind);
       s.OnTimeout(pageTimeout, "a page's reply");
     }
@@ -450,7 +489,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ops.BufferKind.IsPcMemory()) {
           s.Operate(link == kLinkCom ? 'p' : code('p'));
           writeStream(s, 185, 185, times.t.programByteUs);
-          s.ReplyWithin(0, times.StreamReplyMs(55, link == kLinkCom, streamTail(), true, times.t.programByteUs));
+          s.StreamReply(0, 55, link == kLinkCom, streamTail(), true, times.t.programByteUs, pageFrom);
           s.OnTimeout(kStatusOk, "the program stream's final status");
         } else if (ops.CurDriverId == 36 || ops.CurDriverId == 63 || ops.CurDriverId == 68) {
           // Passes until the programmer's pass status says every byte holds
@@ -601,7 +640,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           s.Operate(code('v'));
         }
         writeStream(s, 0, 155, times.t.readByteUs);
-        s.ReplyWithin(0, times.StreamReplyMs(55, false, streamTail(), true, times.t.readByteUs));
+        s.StreamReply(0, 55, false, streamTail(), true, times.t.readByteUs, pageFrom);
         s.OnTimeout(kStatusOk, "the verify stream's final status");
         break;
       case Op::Erase:
@@ -770,9 +809,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TransferWindowBytes windowBefore = r.transfers->TransferWindow();
     r.messages.Clear();
     r.prog.Begin(s);
+    passes = 0;
+    escDown = false;
+    escFrom = !escInWaits ? 0 : step == 0 ? data[10] : step == 1 ? data[11] : 0;
+    const uint32_t userEndsBefore = r.link->UserEnds();
     const uint32_t t0 = r.clock.Tick();
     const int result = call();
     const uint64_t took = r.clock.Tick() - t0;
+    const bool userEnded = r.link->UserEnds() != userEndsBefore;
+    escDown = false;
 
     // Within the time the pass may take, a few sends the line refused, the
     // error address after a failure and the wait for quiet before the first
@@ -785,8 +830,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.LongestSendMs() && link == kLinkUsb
             ? times.t.usbSendMs + (uint64_t{times.t.usbHeldBytes} * times.t.programByteUs + 999) / 1000
             : 0;
-    const uint64_t bound = s.BoundMs() + times.t.quietLimitMs + 6 * send + held + 3 * command + 4000;
+    const uint64_t bound = s.BoundMs() + times.t.quietLimitMs + 6 * send + held + 3 * command + 4000 + carriedMs;
     Require(took <= bound, "the operation ends within its bound");
+    carriedMs = 0;
+    if (escInWaits) {
+      if (!r.prog.Complaints().empty()) {
+        std::string all;
+        for (const std::string& c : r.prog.Complaints()) all += c + "; ";
+        Require(false, "nothing reaches a programmer still at work, nor where it waits for its go-on or abort", all);
+      }
+      if (userEnded) {
+        // The settle of what it left owed is the next command's.
+        carriedMs = s.BoundMs() + 2 * times.t.quietLimitMs + held + 2 * send;
+        const uint32_t polled = r.clock.Tick();
+        r.link->TrySettle();
+        Require(r.clock.Tick() - polled <= 3 * times.PassMs(), "a poll after a wait the user ended never waits");
+        Require(r.prog.Complaints().empty(), "a poll sends nothing to a programmer still at work");
+      }
+    }
 
     if (std::getenv("PROGRAMMER_OPS_TRACE"))
       std::fprintf(stderr,
@@ -797,7 +858,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool deviated = r.prog.Deviation();
     const bool pass = !fault && !deviated && !r.prog.OtherPath();
     const bool success = judge == Judge::Raw100 ? result == 0x100 : result == 0;
-    if (refused && pass) {
+    if (userEnded) {
+      Require(!success, "an operation ESC ended fails");
+      Require(r.state.LinkStatus == kStatusAborted, "an operation ESC ended is the user's", r.prog.Missed());
+      Require(FormatOperationError(r.state.LinkStatus, r.state.ErrorAddress).rfind("USER Terminated", 0) == 0,
+              "an operation ESC ended says so");
+    } else if (refused && pass) {
       Require(r.prog.Complete(), "a refused operation stops after the pack check");
       Require(result != 0, "a refused operation fails");
     } else if (pass) {
