@@ -316,7 +316,8 @@ int ProgrammerLink::ReadBlock(uint8_t* buffer, std::size_t n, const AfterReply& 
   const uint32_t began = platform::CurrentClock().Tick();
   state_.WaitEndedByUser = false;
   const int r = IsUsb() ? usb_.UsbReadBlock(buffer, n, workMs) : 1;
-  const uint32_t boundMs = SumMs(state_.Timings.usbBlockMs, workMs);
+  // As long as the block's wait runs: whole passes.
+  const uint32_t boundMs = WaitMs(WaitCovering(SumMs(state_.Timings.usbBlockMs, workMs)));
   if (r) {
     if (state_.WaitEndedByUser)
       Owe(began, boundMs, static_cast<uint32_t>(n), then);

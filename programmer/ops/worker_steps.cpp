@@ -50,14 +50,18 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
   const uint32_t finalMs = link.WaitMs(wait);
   // USB: from address `next` on the programmer sends unasked up to the next
   // 64 KB boundary, where it waits for the handshake, or to DeviceEnd; its
-  // final status follows.
+  // final status follows. It may take as long for that as a run would wait
+  // for it: each block its own wait (ReadBlock's), its reading included.
+  const auto blockMs = [&](uint64_t n) {
+    return link.WaitMs(link.WaitCovering(st.Timings.usbBlockMs + LinkTimings::ByteMs(n, st.Timings.readByteUs)));
+  };
   const auto usbFrom = [&](uint64_t next) -> AfterReply {
     if (next > ops.DeviceEnd) return AfterReply::ThenStatus(finalMs);
     const uint64_t stop = std::min<uint64_t>(next | 0xFFFF, ops.DeviceEnd);
     const uint64_t bytes = stop - next + 1;
     AfterReply then = AfterReply::ThenStatus(finalMs);
     then.moreBytes = static_cast<uint32_t>(bytes);
-    then.moreMs = SumMs(st.Timings.WorkMs(bytes, st.Timings.readByteUs), 0);
+    then.moreMs = SumMs(uint64_t{bytes / 0x100} * blockMs(0x100), bytes % 0x100 ? blockMs(bytes % 0x100) : 0);
     then.aborts = (stop & 0xFFFF) == 0xFFFF ? 1 : 0;
     return then;
   };
