@@ -831,7 +831,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ? times.t.usbSendMs + (uint64_t{times.t.usbHeldBytes} * times.t.programByteUs + 999) / 1000
             : 0;
     const uint64_t bound = s.BoundMs() + times.t.quietLimitMs + 6 * send + held + 3 * command + 4000 + carriedMs;
-    Require(took <= bound, "the operation ends within its bound");
+    Require(took <= bound, "the operation ends within its bound", std::to_string(took) + " > " + std::to_string(bound));
+    // An operation ESC ended in its first command's settle leaves the debt
+    // it found standing, with its own.
+    const uint64_t stillCarried = carriedMs;
     carriedMs = 0;
     if (escInWaits) {
       if (!r.prog.Complaints().empty()) {
@@ -841,7 +844,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       if (userEnded) {
         // The settle of what it left owed is the next command's.
-        carriedMs = s.BoundMs() + 2 * times.t.quietLimitMs + held + 2 * send;
+        carriedMs = stillCarried + s.BoundMs() + 2 * times.t.quietLimitMs + held + 2 * send;
         const uint32_t polled = r.clock.Tick();
         r.link->TrySettle();
         Require(r.clock.Tick() - polled <= 3 * times.PassMs(), "a poll after a wait the user ended never waits");
