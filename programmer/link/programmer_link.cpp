@@ -71,8 +71,15 @@ void ProgrammerLink::Owe(uint32_t began, uint32_t waitMs, uint32_t bytes, const 
   // Ticks compare as signed differences: no bound beyond 24 days.
   constexpr uint32_t kLongest = 0x7FFFFFFF;
   const uint64_t due = uint64_t{waitMs} + then.moreMs;
-  owed_ = {true, bytes + then.moreBytes, began + static_cast<uint32_t>(std::min<uint64_t>(due, kLongest)),
-           then.aborts, then.status, then.statusMs, busy};
+  owed_ = Owed{};
+  owed_.active = true;
+  owed_.bytes = bytes + then.moreBytes;
+  owed_.dueTick = began + static_cast<uint32_t>(std::min<uint64_t>(due, kLongest));
+  owed_.aborts = then.aborts;
+  owed_.status = then.status;
+  owed_.statusMs = then.statusMs;
+  owed_.statuses = then.statuses;
+  owed_.busy = busy;
   settling_ = false;
   lastInputTick_ = platform::CurrentClock().Tick();
   ++userEnds_;
@@ -225,7 +232,7 @@ int ProgrammerLink::Settle(bool wait) {
     }
     if (owed_.status) {
       owed_.status = false;
-      owed_.bytes = 1;
+      owed_.bytes = std::max<uint32_t>(owed_.statuses, 1);
       owed_.dueTick = platform::CurrentClock().Tick() + owed_.statusMs;
       continue;
     }

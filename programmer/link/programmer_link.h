@@ -66,11 +66,14 @@ struct AfterReply {
   uint8_t aborts = 0;  // then awaits the PC's go-on/abort byte, this many times
   bool status = false;  // then sends its final status...
   uint32_t statusMs = 0;  // ...within this long of the byte before
+  uint8_t statuses = 1;  // ...in this many bytes (a pass status, then the final one)
   // A handshake: it waits for the PC's byte (answered with `aborts` abort
   // bytes), then sends its final status within statusMs.
-  static AfterReply Answered(uint8_t aborts, uint32_t statusMs) { return {0, 0, aborts, true, statusMs}; }
+  static AfterReply Answered(uint8_t aborts, uint32_t statusMs, uint8_t statuses = 1) {
+    return {0, 0, aborts, true, statusMs, statuses};
+  }
   // One more byte, the final status, within statusMs of the reply.
-  static AfterReply ThenStatus(uint32_t statusMs) { return {0, 0, 0, true, statusMs}; }
+  static AfterReply ThenStatus(uint32_t statusMs) { return {0, 0, 0, true, statusMs, 1}; }
 };
 
 class ProgrammerLink {
@@ -142,6 +145,7 @@ private:
     uint8_t aborts = 0;  // then the abort byte, this many times
     bool status = false;  // then the final status...
     uint32_t statusMs = 0;  // ...within this long
+    uint8_t statuses = 1;  // ...in this many bytes
     bool busy = false;  // (a send) at work until dueTick, then ready
   };
   // The result of Settle when it may not wait and the debt stands.

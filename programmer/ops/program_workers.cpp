@@ -15,6 +15,13 @@ constexpr uint16_t kByte0 = 0x100;  // ReceiveByte's value for a reply byte 0
 // failed status (a failed fetch ends with 1) and draws after an abort too.
 constexpr FinishRule kProgramFinish{program_wait::kFinal, FinishRule::ErrorAddress::FetchOrEnd, true};
 
+// The pass status of the passes worker follows the zone past its last page,
+// programmed unpaced.
+uint32_t PassStatusWait(OperationEngine& e, uint32_t pages) {
+  return WorkWait(e, program_wait::kPassStatus, PageWorkBytes(e, pages, pages, true),
+                  e.State().Timings.programByteUs);
+}
+
 }  // namespace
 
 int ProgramFromBuffer(OperationEngine& e, ProgressTarget* dialog, CounterField* dc) {
@@ -114,8 +121,12 @@ int ProgramFromBufferPasses(OperationEngine& e, ProgressTarget* dialog, CounterF
       st.ErrorAddress = e.SmallPageAddress(i);
       e.DrawCounter(dc, st.ErrorAddress);
       e.ShowProgress(dialog);
+      // After the last page it awaits the end of the pass, works the rest of
+      // the zone and sends its pass status, which the abort byte answers
+      // with its final status.
       const AfterReply then =
-          i + 1 < pages ? AfterReply::Answered(2, link.WaitMs(program_wait::kFinal)) : AfterReply{};
+          i + 1 < pages ? AfterReply::Answered(2, link.WaitMs(program_wait::kFinal))
+                        : AfterReply::Answered(2, link.WaitMs(PassStatusWait(e, pages)), 2);
       const uint32_t wait =
           WorkWait(e, program_wait::kPassPage, PageWorkBytes(e, i, pages, true), st.Timings.programByteUs);
       const uint16_t reply = link.ReceiveByte(wait, then);
@@ -130,10 +141,9 @@ int ProgramFromBufferPasses(OperationEngine& e, ProgressTarget* dialog, CounterF
     // The pass status follows the zone past the last page, programmed
     // unpaced; after a page that did not answer only a status's count (as in
     // ProgramFromBuffer).
-    const uint32_t statusWait =
-        silent ? program_wait::kFinal
-               : WorkWait(e, program_wait::kPassStatus, PageWorkBytes(e, pages, pages, true), st.Timings.programByteUs);
-    const uint16_t reply = link.ReceiveByte(statusWait);
+    const uint32_t statusWait = silent ? program_wait::kFinal : PassStatusWait(e, pages);
+    // After it, the PC's byte: the abort byte brings the final status.
+    const uint16_t reply = link.ReceiveByte(statusWait, AfterReply::Answered(1, link.WaitMs(program_wait::kFinal)));
     if (!(reply & 0x100)) failed = true;  // ends the passes as a status 0 does, failed
     const uint8_t status = static_cast<uint8_t>(reply);
     if (status == 0 || status == 2) {
@@ -178,6 +188,30 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
     if (st.LinkStatus == kStatusAborted) link.MarkSpoiled();
     return 1;
   };
+  // What follows a reply of the cycles, for the settle after a wait the user
+  // ended. After a program pass's reply (0xAA) it awaits the 'U', then a
+  // check handshake, then, the check failed, the next cycle's handshake:
+  // three abort bytes end it and its final status follows (after the fourth
+  // cycle it ends at the second). A check page's reply is followed by the
+  // next check handshake, or the next cycle's: two. After the closing
+  // check's last page it checks the rest of the zone, sends its pass reply
+  // and awaits the 'U' (the abort byte stands for it), then its final
+  // status; after an earlier closing page the abort byte ends the check, and
+  // the pass reply follows the rest of the zone's check.
+  const uint32_t statusMs = link.WaitMs(program_wait::kPage);
+  const AfterReply afterPassReply = AfterReply::Answered(3, statusMs);
+  auto afterCheck = [&](uint32_t j, bool closing) {
+    if (!closing) return AfterReply::Answered(2, statusMs);
+    const uint32_t restMs = link.WaitMs(pageWait(pages, t.readByteUs));
+    if (j + 1 < pages) {
+      const uint64_t rest = uint64_t{ops.DeviceEnd} - e.SmallPageAddress(j + 1) + 1;
+      return AfterReply::Answered(1, link.WaitMs(WorkWait(e, program_wait::kPassPage, rest, t.readByteUs)));
+    }
+    AfterReply then = AfterReply::Answered(1, statusMs);
+    then.moreBytes = 1;
+    then.moreMs = restMs;
+    return then;
+  };
   // One check pass; true when every page answered 0. `goOn`: a failed page
   // does not end the pass.
   auto checkPass = [&](bool goOn) {
@@ -186,7 +220,7 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
       if (AbortOrGoOn(e)) return false;
       st.ErrorAddress = (j & 0xFF) << 8;
       e.DrawCounter(dc, st.ErrorAddress, "  ");
-      if (link.ReceiveByte(pageWait(j, t.readByteUs)) != kByte0) {
+      if (link.ReceiveByte(pageWait(j, t.readByteUs), afterCheck(j, goOn)) != kByte0) {
         ok = false;
         if (!goOn) return false;
       }
@@ -203,11 +237,18 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
       st.ProgressCount = 0;
       st.ProgressTotal = static_cast<int32_t>(ops.DeviceEnd - ops.DeviceStart + 1);
       e.ShowProgress(dialog);
-      const AfterReply then =
-          i + 1 < pages ? AfterReply::Answered(1, link.WaitMs(program_wait::kPage)) : AfterReply{};
+      // After the last page the rest of the zone is programmed and the pass
+      // reply sent before it awaits the PC's 'U'.
+      AfterReply then = afterPassReply;
+      if (i + 1 < pages) {
+        then = AfterReply::Answered(1, link.WaitMs(program_wait::kPage));
+      } else {
+        then.moreBytes = 1;
+        then.moreMs = link.WaitMs(pageWait(pages, t.programByteUs));
+      }
       if (!(link.ReceiveByte(pageWait(i, t.programByteUs), then) & 0x100)) return failureExit(!link.Owes());
     }
-    const uint16_t passReply = link.ReceiveByte(pageWait(pages, t.programByteUs));
+    const uint16_t passReply = link.ReceiveByte(pageWait(pages, t.programByteUs), afterPassReply);
     link.SendByte('U');
     if (passReply != 0x1AA) {
       link.MarkSpoiled();
@@ -217,7 +258,9 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
     if (!checked && cycle == 4) return failureExit();
   }
   const bool closingOk = checkPass(true);
-  const uint16_t passReply = link.ReceiveByte(pageWait(pages, t.readByteUs));
+  // After the closing pass reply: the 'U' (the abort byte stands for it),
+  // then the final status.
+  const uint16_t passReply = link.ReceiveByte(pageWait(pages, t.readByteUs), AfterReply::Answered(1, statusMs));
   link.SendByte('U');
   if (passReply != 0x1AA || !closingOk) {
     if (passReply != 0x1AA || st.LinkStatus == kStatusAborted) link.MarkSpoiled();

@@ -74,6 +74,8 @@ struct Device {
 constexpr Device kEprom{0, 0};  // 8751H, the default device: 4 KB
 constexpr Device k8K{1, 2};  // 8752: one device without page handshake on USB
 constexpr Device k128K{30, 1};  // STK6012-5V: two 64 KB pages on USB
+constexpr Device kPasses{12, 0};  // MTV012: programs in passes
+constexpr Device kCycles{21, 23};  // HMS99C52: cycles closed by a check pass
 
 // A shape of long wait: the device and zone, the chip's pace, and when ESC
 // comes (ms into the operation).
@@ -106,6 +108,12 @@ const Shape kShapes[] = {
     {"COM_EpromFirstPage", kLinkCom, kEprom, 0x1FF, 2000, 50000, 4000, false, true},
     {"LPT_EpromLastPage", kLinkLpt, kEprom, 0x1FF, 2000, 50000, 16000, true, true},
     {"USB_EpromNoHandshake", kLinkUsb, kEprom, 0x1FF, 2000, 50000, 4000, false, true},
+    // The last page of a device that programs in passes (its pass status and
+    // final status follow) or in cycles (the pass reply, then the check).
+    {"COM_PassesLastPage", kLinkCom, kPasses, 0x1FF, 20000, 50000, 16000, true},
+    {"LPT_PassesLastPage", kLinkLpt, kPasses, 0x1FF, 20000, 50000, 16000, true},
+    {"COM_CyclesLastPage", kLinkCom, kCycles, 0x1FF, 20000, 50000, 16000, true},
+    {"LPT_CyclesLastPage", kLinkLpt, kCycles, 0x1FF, 20000, 50000, 16000, true},
 };
 
 class EscSettle : public SimOps, public ::testing::WithParamInterface<Shape> {
@@ -241,6 +249,9 @@ TEST_P(EscSettle, EscEndsTheSettlingWaitAndTheDebtStays) {
 // the rest of the abandoned wait (and the quiet and prompt after it), and
 // fails as a dead link does.
 TEST_P(EscSettle, ADeadProgrammerAfterEscDoesNotHoldTheNextCommandForEver) {
+  const Device d = GetParam().device;
+  if ((d.mfr == kPasses.mfr && d.type == kPasses.type) || (d.mfr == kCycles.mfr && d.type == kCycles.type))
+    GTEST_SKIP() << "the first wait is not a page's reply";
   sim::programmer::FaultRule silent;
   silent.kind = sim::programmer::FaultKind::Silent;
   silent.letter = 'P';
