@@ -254,13 +254,7 @@ public:
   void StreamReply(uint8_t value, uint32_t count, bool acknowledged, uint64_t since, bool final, uint32_t usPerByte,
                    std::size_t pageFrom) {
     ReplyWithin(value, times_.StreamReplyMs(count, acknowledged, since, final, usPerByte));
-    if (times_.link != zolvek::kLinkLpt || since == 0) return;
-    Step& s = steps_.back();
-    s.pageFrom = pageFrom;
-    s.aheadMs = static_cast<uint32_t>((std::min<uint64_t>(since, times_.t.pageBytes) * usPerByte + 999) / 1000 +
-                                      times_.t.wireMs);
-    s.leastMs = (usPerByte + 999) / 1000 + times_.t.wireMs;
-    s.countMs = times_.WaitMs(count);
+    FromPage(count, since, usPerByte, pageFrom);
   }
   // The host byte just added is the programmer's go-on or abort byte: after
   // an abort its final status follows within ms, or, on LPT in a stream,
@@ -270,6 +264,11 @@ public:
   void AbortAnsweredAfterStream(uint32_t count, bool acknowledged, uint64_t since, uint32_t usPerByte,
                                 std::size_t pageFrom) {
     AbortAnswered(times_.StreamReplyMs(count, acknowledged, since, false, usPerByte));
+    FromPage(count, since, usPerByte, pageFrom);
+  }
+  // On LPT the last step's wait runs from the page's first byte (step
+  // pageFrom): the page's work, at least the last byte's, or the count.
+  void FromPage(uint32_t count, uint64_t since, uint32_t usPerByte, std::size_t pageFrom) {
     if (times_.link != zolvek::kLinkLpt || since == 0) return;
     Step& s = steps_.back();
     s.pageFrom = pageFrom;
