@@ -152,7 +152,9 @@ LockBitsReading ReadLockBits(OperationEngine& e) {
   const uint16_t second = e.Link().ReceiveByte(device_wait::kLockReadSecond);
   reading.bits = bits & 0xFF;
   (void)second;
-  reading.answered = bits != 0;
+  // ESC that ended the wait for the second byte ends the reading as the
+  // user's, as anywhere else.
+  reading.answered = bits != 0 && e.State().LinkStatus != kStatusAborted;
   return reading;
 }
 

@@ -244,6 +244,21 @@ TEST_P(DeviceOps, ReadLockBitsReportsAProgrammerThatDidNotAnswer) {
   EXPECT_EQ(r.bits, 0);
 }
 
+// ESC that ends the wait for the reading's second byte ends it as the
+// user's, whatever came first; the next command settles the byte.
+TEST_P(DeviceOps, ReadLockBitsEndedByEscInItsSecondByteIsTheUsers) {
+  prog_->AddFault(Fault("P#2:late:300"));
+  int passes = 0;
+  state_.BetweenPasses = [&] { return ++passes < 3; };
+  const LockBitsReading r = ReadLockBits(*engine_);
+  EXPECT_FALSE(r.answered);
+  EXPECT_EQ(state_.LinkStatus, kStatusAborted);
+  EXPECT_TRUE(link_->Owes());
+  state_.BetweenPasses = nullptr;
+  EXPECT_EQ(commands_->BeginOperation(), 0);
+  EXPECT_EQ(prog_->Log().ComplaintText(), "");
+}
+
 TEST_P(DeviceOps, IdCodesAreReadFromTheFourRegistersAndChecked) {
   UseChip([](sim::programmer::ChipParams& c) { c.idBytes = {0x1E, 0x52, 0x06, 0x07}; });
   ops_.IdCodes = {};

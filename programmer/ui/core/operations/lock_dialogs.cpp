@@ -296,7 +296,7 @@ bool LockStatusDialog::StartRead() {
 std::optional<uint8_t> LockStatusDialog::ReadBits(int errorLine) {
   const LockBitsReading reading = ReadLockBits(e_);
   if (reading.answered) return reading.bits;
-  Fail(errorLine, "Read Error !");
+  Fail(errorLine, State().LinkStatus == kStatusAborted ? "USER Terminated" : "Read Error !");
   status_ = Prefixes();
   return std::nullopt;
 }

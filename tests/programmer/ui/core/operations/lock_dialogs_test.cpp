@@ -219,6 +219,19 @@ TEST_P(LockDialogsTest, TheF7StatusOfFamilySixAndAReadWithoutReply) {
   EXPECT_EQ(status.StatusLines()[0], "Lock bit 1 : Programmed");
 }
 
+// ESC that ends the wait for the reading's last byte is the user's: the
+// dialog says so, not a read error.
+TEST_P(LockDialogsTest, AStatusReadEndedByEscSaysUserTerminated) {
+  LockBitStatusDialog& status = Make<LockBitStatusDialog>(Device("ATMEL", "T89C51RD2"));
+  rig_->prog_->AddFault(Fault("P#2:late:300"));
+  int passes = 0;
+  rig_->state_.BetweenPasses = [&] { return ++passes < 3; };
+  status.Run();
+  rig_->state_.BetweenPasses = nullptr;
+  EXPECT_EQ(status.Message().Line(0).rfind("USER Terminated", 0), 0u) << status.Message().Line(0);
+  EXPECT_EQ(rig_->host_.Beeps(), "error");
+}
+
 TEST_P(LockDialogsTest, TheOtherStatusLayoutShowsTheBitsTheDeviceHas) {
   LockBitSbStatusDialog& status = Make<LockBitSbStatusDialog>(Device("LG Semicon", "HMS87C1202"));
   EXPECT_EQ(status.StatusLines(), (std::array<std::string, 3>{"Lock bit 1 : ", "", ""}));
