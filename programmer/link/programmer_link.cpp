@@ -57,6 +57,10 @@ uint32_t ProgrammerLink::WaitMs(uint32_t waitCount) const {
   return ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
 }
 
+uint32_t ProgrammerLink::BlockWaitMs(uint32_t workMs) const {
+  return WaitMs(WaitCovering(SumMs(state_.Timings.usbBlockMs, workMs)));
+}
+
 uint32_t ProgrammerLink::WaitCovering(uint64_t ms, uint32_t atLeast) const {
   return std::max(atLeast, WaitCountCovering(ms, PassMsOf(state_)));
 }
@@ -323,8 +327,7 @@ int ProgrammerLink::ReadBlock(uint8_t* buffer, std::size_t n, const AfterReply& 
   const uint32_t began = platform::CurrentClock().Tick();
   state_.WaitEndedByUser = false;
   const int r = IsUsb() ? usb_.UsbReadBlock(buffer, n, workMs) : 1;
-  // As long as the block's wait runs: whole passes.
-  const uint32_t boundMs = WaitMs(WaitCovering(SumMs(state_.Timings.usbBlockMs, workMs)));
+  const uint32_t boundMs = BlockWaitMs(workMs);
   if (r) {
     if (state_.WaitEndedByUser)
       Owe(began, boundMs, static_cast<uint32_t>(n), then);

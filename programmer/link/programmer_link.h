@@ -131,6 +131,9 @@ public:
   uint32_t QuietMs() const { return quietMs_; }
   // The time ReceiveByte(waitCount) may take on the current link.
   uint32_t WaitMs(uint32_t waitCount) const;
+  // The time ReadBlock may take for a block whose reading takes workMs: the
+  // link's block time and the work, in whole passes.
+  uint32_t BlockWaitMs(uint32_t workMs) const;
   // The wait count that lasts at least ms on the current link, and never
   // less than atLeast.
   uint32_t WaitCovering(uint64_t ms, uint32_t atLeast = 0) const;

@@ -202,14 +202,13 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
   const AfterReply afterPassReply = AfterReply::Answered(3, statusMs);
   auto afterCheck = [&](uint32_t j, bool closing) {
     if (!closing) return AfterReply::Answered(2, statusMs);
-    const uint32_t restMs = link.WaitMs(pageWait(pages, t.readByteUs));
     if (j + 1 < pages) {
       const uint64_t rest = uint64_t{ops.DeviceEnd} - e.SmallPageAddress(j + 1) + 1;
       return AfterReply::Answered(1, link.WaitMs(WorkWait(e, program_wait::kPassPage, rest, t.readByteUs)));
     }
     AfterReply then = AfterReply::Answered(1, statusMs);
     then.moreBytes = 1;
-    then.moreMs = restMs;
+    then.moreMs = link.WaitMs(pageWait(pages, t.readByteUs));
     return then;
   };
   // One check pass; true when every page answered 0. `goOn`: a failed page

@@ -53,7 +53,7 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
   // final status follows. It may take as long for that as a run would wait
   // for it: each block its own wait (ReadBlock's), its reading included.
   const auto blockMs = [&](uint64_t n) {
-    return link.WaitMs(link.WaitCovering(st.Timings.usbBlockMs + LinkTimings::ByteMs(n, st.Timings.readByteUs)));
+    return link.BlockWaitMs(static_cast<uint32_t>(LinkTimings::ByteMs(n, st.Timings.readByteUs)));
   };
   const auto usbFrom = [&](uint64_t next) -> AfterReply {
     if (next > ops.DeviceEnd) return AfterReply::ThenStatus(finalMs);
