@@ -71,6 +71,7 @@ int Commands::LoadMonitorHeader(uint32_t n) {
 }
 
 int Commands::Quit() {
+  if (!Unowed()) return kStatusAborted;
   const int status = Command(CMD_QUIT);
   if (status == kStatusOk) link_.Delay(pause_ms::kQuit);
   return status;
@@ -189,27 +190,14 @@ EchoResult Commands::EchoedDownload(std::span<const uint8_t> image, const std::f
 
 int Commands::EndOperation() { return Pass() != kStatusOk ? 1 : 0; }
 
-int Commands::BeginOperation() {
-  if (preparePending_) {
-    preparePending_ = false;
-    PrepareOperation();
-  }
-  return Idle() != kStatusOk ? 1 : 0;
-}
-
-int Commands::BeginOperationUnlessOwed() {
-  // A window that closes needs no preparing any more.
-  preparePending_ = false;
-  if (link_.Owes() && !link_.TrySettle()) return 0;
-  return Idle() != kStatusOk ? 1 : 0;
-}
+int Commands::BeginOperation() { return Idle() != kStatusOk ? 1 : 0; }
 
 int Commands::PollStartKey() {
   if (state_.Offline == 1) return 0;
   // While the programmer still owes what an ended wait was for, a poll only
   // settles what has come: it never holds the window for the rest, and it
   // sends nothing that a programmer at work could take.
-  if (link_.Owes() && !link_.TrySettle()) {
+  if (!Unowed()) {
     state_.LinkStatus = kStatusOk;
     return 0;
   }
@@ -222,15 +210,6 @@ int Commands::PollStartKey() {
 int Commands::PrepareOperation() {
   state_.LinkStatus = Mode(kModeOperationDialog);
   return state_.LinkStatus != kStatusOk ? 0 : 1;
-}
-
-int Commands::PrepareOperationUnlessOwed() {
-  if (link_.Owes() && !link_.TrySettle()) {
-    preparePending_ = true;
-    return 0;
-  }
-  preparePending_ = false;
-  return PrepareOperation();
 }
 
 int Commands::QuerySramCard() { return SramQuery() != kStatusOk ? 0 : 1; }

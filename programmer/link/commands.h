@@ -145,7 +145,9 @@ public:
   int LoadDriverHeader(uint32_t n);  // 'L' count
   int Auto(bool start) { return Command(CMD_AUTO, {0, static_cast<uint8_t>(start ? 1 : 0)}); }  // 'N'
   int Operate(uint8_t code) { return Command(CMD_OPERATE, {code}); }  // 'P'
-  int Quit();  // 'Q'; pause
+  // 'Q'; pause. Quitting needs no programmer: while one still owes what
+  // an ended wait was for, nothing is sent (kStatusAborted).
+  int Quit();
   int Checksum(uint32_t start, uint32_t length, uint16_t& sum);  // 'S'; 1 also when a byte did not come
   int Mode(uint8_t code) { return Command(CMD_MODE, {code}); }  // 'T'
   int Upload() { return Command(CMD_UPLOAD); }  // 'U', then the bytes and a closing 0
@@ -183,21 +185,16 @@ public:
   // --- Wrappers ---
   int EndOperation();  // 'F'; 0 sent, 1 link error
   int BeginOperation();  // 'V'; 0 sent, 1 link error
-  // BeginOperation for a window that closes: while the link owes a debt it
-  // only settles what has come and sends nothing (0). Closing needs no
-  // programmer, so it never waits for one still at work; the debt stays for
-  // the next operation.
-  int BeginOperationUnlessOwed();
+  // Whether nothing is owed any more: what an ended wait left owed is
+  // settled as far as it has come, without waiting (ProgrammerLink::TrySettle).
+  // What needs no programmer (a window that opens or closes, a poll, quitting)
+  // sends nothing while this is false.
+  bool Unowed() { return !link_.Owes() || link_.TrySettle(); }
   // 1 when the start key was pressed. While the link owes a debt (see
   // ProgrammerLink) it only settles what has come, sends nothing else and
   // gives 0 with LinkStatus 0: a periodic poll never waits.
   int PollStartKey();
   int PrepareOperation();  // 'T' 6; 1 sent, 0 link error
-  // PrepareOperation for a window that opens: while the link owes a debt
-  // (settling only what has come) the window opens at once and the command
-  // waits for the next BeginOperation, whose wait the window shows. 1 sent,
-  // 0 link error or put off.
-  int PrepareOperationUnlessOwed();
   int QuerySramCard();  // 'i'; 1 sent, 0 link error
   int MapSramCard();  // 'h' ... 0xE6; 0 sent, 1 link error
   int MapInternalBuffer();  // 'h' ... 0xF8; 0 sent, 1 link error
@@ -228,7 +225,6 @@ private:
 
   ProgrammerLink& link_;
   LinkState& state_;
-  bool preparePending_ = false;  // PrepareOperation put off while owed
 };
 
 }  // namespace zolvek

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "programmer/link/wait_lines.h"
+
 namespace zolvek {
 
 // LinkKind values; every other value is served by the COM transport.
@@ -221,10 +223,15 @@ struct LinkState {
   // ended it (ESC), which the link tells from a time-out (see ProgrammerLink).
   // The front end uses it to repaint and to let ESC end a long wait.
   std::function<bool()> BetweenPasses;
-  // Called with true when a command must first wait for what the programmer
-  // still owes from a wait the user ended (ProgrammerLink: the settle), and
-  // with false when that wait is over: the front end says why it waits.
-  std::function<void(bool waiting)> SettleWaits;
+  // Told true when a command must first wait for what the programmer still
+  // owes from a wait the user ended (ProgrammerLink: the settle), and false
+  // when that wait is over: the front end says why it waits.
+  WaitLines SettleWaits;
+  // Whether the user has asked to end what runs now (ESC pressed), before
+  // BetweenPasses ends a wait for it (its grace): a command that had to wait
+  // for the programmer's earlier work is then the user's, even when that
+  // work ended within the grace (ProgrammerLink). Null: never.
+  std::function<bool()> EndAsked;
 
   // The link's own bookkeeping of BetweenPasses (GoOnWaiting): set when it
   // ended a wait; and, while UserEndHeld is not 0, its false is not heeded

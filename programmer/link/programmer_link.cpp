@@ -96,11 +96,19 @@ void ProgrammerLink::Refuse() {
   state_.LinkStatus = kStatusAborted;
 }
 
+bool ProgrammerLink::UserEndStands() {
+  if (userEnd_ && !(state_.EndAsked && state_.EndAsked())) userEnd_ = false;
+  return userEnd_;
+}
+
+bool ProgrammerLink::Refused() {
+  if (!owed_.active && !UserEndStands()) return false;
+  Refuse();
+  return true;
+}
+
 int ProgrammerLink::SendByte(uint8_t byte, uint32_t workMs, uint32_t usPerByte) {
-  if (owed_.active) {
-    Refuse();
-    return 0;
-  }
+  if (Refused()) return 0;
   const uint32_t began = platform::CurrentClock().Tick();
   state_.WaitEndedByUser = false;
   int sent = 0;
@@ -119,10 +127,7 @@ int ProgrammerLink::SendByte(uint8_t byte, uint32_t workMs, uint32_t usPerByte) 
 }
 
 uint16_t ProgrammerLink::ReceiveByte(uint32_t waitCount, const AfterReply& then) {
-  if (owed_.active) {
-    Refuse();
-    return 0;
-  }
+  if (Refused()) return 0;
   const uint32_t began = platform::CurrentClock().Tick();
   state_.WaitEndedByUser = false;
   uint16_t r = 0;
@@ -161,18 +166,17 @@ namespace {
 // Tells the front end, for the length of a settle that waits, why.
 class SettleNotice {
 public:
-  SettleNotice(LinkState& state, bool waits) : state_(state), on_(waits && state.SettleWaits) {
-    if (on_) state_.SettleWaits(true);
+  explicit SettleNotice(LinkState& state) : show_(state.SettleWaits.Top()) {
+    if (show_) show_(true);
   }
   ~SettleNotice() {
-    if (on_) state_.SettleWaits(false);
+    if (show_) show_(false);
   }
   SettleNotice(const SettleNotice&) = delete;
   SettleNotice& operator=(const SettleNotice&) = delete;
 
 private:
-  LinkState& state_;
-  bool on_;
+  WaitLines::Show show_;  // the line that said it, told when it ends
 };
 
 }  // namespace
@@ -203,8 +207,16 @@ bool ProgrammerLink::SettleBusy(bool wait, int& status) {
   return true;
 }
 
+int ProgrammerLink::SendAbortByte(bool wait) {
+  const HeldFromUser held(state_);
+  switch (state_.LinkKind) {
+    case kLinkUsb: return usb_.UsbSend(1);
+    case kLinkLpt: return !wait && !lpt_.LptReady() ? 0 : lpt_.LptSend(1);
+    default: return com_.ComSend(1);
+  }
+}
+
 int ProgrammerLink::Settle(bool wait) {
-  const SettleNotice notice(state_, wait && owed_.active);
   while (owed_.active) {
     if (owed_.bytes > 0) {
       state_.WaitEndedByUser = false;
@@ -221,17 +233,25 @@ int ProgrammerLink::Settle(bool wait) {
       break;  // the bound is spent: nothing more is waited for
     }
     if (owed_.aborts > 0) {
-      // It waits for the PC's byte: the abort byte ends its operation.
-      const HeldFromUser held(state_);
-      bool sent = true;
-      for (; owed_.aborts > 0 && sent; --owed_.aborts) {
-        switch (state_.LinkKind) {
-          case kLinkUsb: sent = usb_.UsbSend(1) == 1; break;
-          case kLinkLpt: sent = lpt_.LptSend(1) == 1; break;
-          default: sent = com_.ComSend(1) == 1; break;
-        }
+      // It waits for the PC's byte: the abort byte ends its operation. One
+      // at work on what it holds takes it only once done, within the time
+      // its final status is allowed (at least a send's bound).
+      if (!owed_.abortTimed) {
+        owed_.abortTimed = true;
+        owed_.dueTick = platform::CurrentClock().Tick() + std::max(owed_.statusMs, SendBoundMs(0));
       }
-      if (!sent) break;
+      if (SendAbortByte(wait)) {
+        --owed_.aborts;
+        continue;
+      }
+      if (MsUntil(owed_.dueTick) == 0) break;  // never taken: it is gone
+      if (!wait) return kStillOwed;
+      Delay(static_cast<uint16_t>(std::min(MsUntil(owed_.dueTick), PassMsOf(state_))));
+      state_.WaitEndedByUser = false;
+      if (!GoOnWaiting(state_)) {
+        Refuse();
+        return kStatusAborted;
+      }
       continue;
     }
     if (owed_.status) {
@@ -274,12 +294,36 @@ void ProgrammerLink::Resynchronise() {
   settling_ = false;
 }
 
-int ProgrammerLink::SendCommand(uint8_t code) {
-  if (owed_.active) {
-    const int settled = Settle(true);
-    if (settled != kStatusOk) return settled;
+int ProgrammerLink::SettleForCommand() {
+  const SettleNotice notice(state_);
+  int status = owed_.active ? Settle(true) : kStatusOk;
+  if (status == kStatusOk) {
+    Resynchronise();
+    // A press during the quiet, where nothing pumps, is seen here.
+    state_.WaitEndedByUser = false;
+    if (!GoOnWaiting(state_)) status = kStatusAborted;
   }
-  Resynchronise();
+  // ESC pressed while the command waited ends it, though the earlier work
+  // ended within the press's grace: the user asked for nothing more.
+  if (status == kStatusAborted || (state_.EndAsked && state_.EndAsked())) {
+    userEnd_ = true;
+    Refuse();
+    return kStatusAborted;
+  }
+  return status;
+}
+
+int ProgrammerLink::SendCommand(uint8_t code) {
+  if (UserEndStands()) {
+    Refuse();
+    return kStatusAborted;
+  }
+  if (settling_ || owed_.active) {
+    const int settled = SettleForCommand();
+    if (settled != kStatusOk) return settled;
+  } else {
+    Resynchronise();
+  }
   int status = kStatusOk;
   {
     const HeldFromUser held(state_);
@@ -300,13 +344,11 @@ void ProgrammerLink::CloseAll() {
   quietMs_ = 0;
   owed_ = {};
   settling_ = false;
+  userEnd_ = false;
 }
 
 int ProgrammerLink::WriteBlock(const uint8_t* buffer, std::size_t n, uint32_t workMs, uint32_t usPerByte) {
-  if (owed_.active) {
-    Refuse();
-    return 1;
-  }
+  if (Refused()) return 1;
   const uint32_t began = platform::CurrentClock().Tick();
   state_.WaitEndedByUser = false;
   const int r = IsUsb() ? usb_.UsbWriteBlock(buffer, n, workMs) : 1;
@@ -320,10 +362,7 @@ int ProgrammerLink::WriteBlock(const uint8_t* buffer, std::size_t n, uint32_t wo
 }
 
 int ProgrammerLink::ReadBlock(uint8_t* buffer, std::size_t n, const AfterReply& then, uint32_t workMs) {
-  if (owed_.active) {
-    Refuse();
-    return 1;
-  }
+  if (Refused()) return 1;
   const uint32_t began = platform::CurrentClock().Tick();
   state_.WaitEndedByUser = false;
   const int r = IsUsb() ? usb_.UsbReadBlock(buffer, n, workMs) : 1;

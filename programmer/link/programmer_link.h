@@ -26,7 +26,14 @@
 // then waits for quiet and purges as after any failed exchange, and goes on.
 // A bound spent (a programmer that died meanwhile) ends the settle as a
 // failure would; ESC ends it too, as "USER Terminated" again (SendCommand
-// gives 5), and the debt stays for the next command. A periodic poll
+// gives 5), and the debt stays for the next command. An abort byte the
+// programmer does not take is offered again until it takes it or its time
+// for it is spent (a debt never ends because a byte could not be sent).
+// An ESC pressed while a command waits for that earlier work ends the
+// command even when the work ends within ESC's grace (EndAsked): the
+// command gives 5 and sends nothing of its own, and every exchange after it
+// is refused as the user's until the press is over (the handler is back in
+// its loop, or another operation starts). A periodic poll
 // settles without waiting (TrySettle): it takes only what has come, and
 // sends nothing else while a debt or its quiet is pending.
 // A send the user ended owes no reply but the time the programmer may still
@@ -35,8 +42,9 @@
 // The settle ends that wait as soon as the link shows the programmer is done
 // with it: on LPT when it shows ready (on USB nothing shows it: the
 // transmit queue's count leaves out what the USB chip and the programmer
-// hold). While a settle waits, SettleWaits says so (true, then false), so
-// that the window can tell the user why. A programmer left in the middle of a
+// hold). While a command waits for earlier work (what is owed, then the
+// quiet after it), SettleWaits says so (true, then false), so that the
+// window can tell the user why. A programmer left in the middle of a
 // stream then awaits data the PC no longer sends, as after any exchange
 // left halfway, and gives the command up; so the quiet before the next
 // prompt after a wait the user ended is always the longest (quietMaxMs).
@@ -112,6 +120,9 @@ public:
   // The programmer still owes what such a wait was for, or the settle's
   // quiet is still to come: a poll sends nothing.
   bool Owes() const { return owed_.active || settling_; }
+  // An ESC ended a command while it waited for earlier work, and the press
+  // is not over: every exchange is refused as the user's.
+  bool UserEndStands();
   // Settles without waiting: takes what has come, answers the abort byte
   // when its turn has come, and purges once the line has been quiet for the
   // quiet time. True when nothing is owed any more and the line is clear.
@@ -150,6 +161,7 @@ private:
     uint32_t statusMs = 0;  // ...within this long
     uint8_t statuses = 1;  // ...in this many bytes
     bool busy = false;  // (a send) at work until dueTick, then ready
+    bool abortTimed = false;  // dueTick bounds the abort byte's taking
   };
   // The result of Settle when it may not wait and the debt stands.
   static constexpr int kStillOwed = -1;
@@ -164,6 +176,14 @@ private:
   bool SettleBusy(bool wait, int& status);
   // An exchange asked for while a debt stands: refused, as the user's.
   void Refuse();
+  // Whether an exchange must be refused now (a debt, or the user's end).
+  bool Refused();
+  // The settle before a command, said while it waits: 0, or kStatusAborted
+  // when the user ended it (or asked to while it waited).
+  int SettleForCommand();
+  // The abort byte once (held from the user); 1 sent. A poll sends it only
+  // where the programmer shows it takes it.
+  int SendAbortByte(bool wait);
   // Works the debt off: 0 settled (or its bound spent), kStatusAborted when
   // the user ended the wait, kStillOwed when it may not wait and must.
   int Settle(bool wait);
@@ -183,6 +203,7 @@ private:
   uint32_t quietMs_ = 0;
   Owed owed_;
   bool settling_ = false;  // the owed bytes came; the quiet is still to come
+  bool userEnd_ = false;  // see UserEndStands
   uint32_t lastInputTick_ = 0;
   uint32_t userEnds_ = 0;
 };

@@ -26,6 +26,7 @@ void Progress::ShowProgress(ProgressTarget* dialog) {
 }
 
 void Progress::ResetProgress() {
+  statusText_.clear();
   if (!status_) return;
   status_->SetMainProgress(0);
   status_->SetStatusText(0, "");
@@ -33,7 +34,19 @@ void Progress::ResetProgress() {
 }
 
 void Progress::SetStatusText(const std::string& text) {
+  statusText_ = text;
   if (status_) status_->SetStatusText(0, text);
+}
+
+void Progress::ShowSettleWait(bool waiting) {
+  if (!status_) return;
+  if (waiting) {
+    std::string line(kSettleWaitLine);
+    line.erase(line.find_last_not_of(' ') + 1);
+    status_->SetStatusText(0, line);
+  } else {
+    status_->SetStatusText(0, statusText_);
+  }
 }
 
 void Progress::BeepOk() {

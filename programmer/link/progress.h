@@ -41,6 +41,12 @@ public:
   virtual void SystemBeep(SystemSound sound) = 0;
 };
 
+// The line that says a command waits for the programmer's earlier work (a
+// wait that ESC ended left it at work): as wide as the operation dialogs'
+// own lines ("Programming now...  "), so it fits every message field, its
+// tail blank so it covers what the line held.
+inline constexpr const char* kSettleWaitLine = "Programmer busy...  ";
+
 class Progress {
 public:
   explicit Progress(LinkState& state, StatusSink* status = nullptr, SoundSink* sound = nullptr)
@@ -56,6 +62,10 @@ public:
   void ResetProgress();
   // Part 0 of the status bar.
   void SetStatusText(const std::string& text);
+  // The status bar's say of a wait for earlier work, for a window without a
+  // line of its own: kSettleWaitLine over part 0 (true), then what part 0
+  // held (false).
+  void ShowSettleWait(bool waiting);
   void BeepOk();
   void BeepError();
 
@@ -67,6 +77,7 @@ private:
   LinkState& state_;
   StatusSink* status_;
   SoundSink* sound_;
+  std::string statusText_;  // part 0 as last set
 };
 
 // Reads up to 4 / 8 hexadecimal digits from the start of the text and stops

@@ -45,19 +45,28 @@ Programmer::TimeSource Programmer::SteadyTime() {
 Programmer::Programmer(const EngineConfig& config, TimeSource time)
     : time_(time ? std::move(time) : ClockTime()), engine_(config, faults_, log_) {}
 
+Micros Programmer::EngineNow() const { return (stalled_ ? stalledAt_ : time_()) - stalledFor_; }
+
 void Programmer::HostWrite(const uint8_t* data, size_t n, uint32_t hostBaud) {
   std::lock_guard lock(mutex_);
-  engine_.Receive(data, n, time_(), hostBaud);
+  if (stalled_) {
+    heldInput_.insert(heldInput_.end(), data, data + n);
+    heldBaud_ = hostBaud;
+    return;
+  }
+  engine_.Receive(data, n, EngineNow(), hostBaud);
 }
 
 size_t Programmer::HostRead(uint8_t* out, size_t max, uint32_t hostBaud) {
   std::lock_guard lock(mutex_);
-  return engine_.Transmit(out, max, time_(), hostBaud);
+  if (stalled_) return 0;
+  return engine_.Transmit(out, max, EngineNow(), hostBaud);
 }
 
 std::vector<uint8_t> Programmer::HostReadAll(uint32_t hostBaud) {
   std::lock_guard lock(mutex_);
-  const Micros now = time_();
+  if (stalled_) return {};
+  const Micros now = EngineNow();
   std::vector<uint8_t> out(engine_.Available(now));
   out.resize(engine_.Transmit(out.data(), out.size(), now, hostBaud));
   return out;
@@ -65,33 +74,37 @@ std::vector<uint8_t> Programmer::HostReadAll(uint32_t hostBaud) {
 
 size_t Programmer::Available() {
   std::lock_guard lock(mutex_);
-  const Micros now = time_();
+  if (stalled_) return 0;
+  const Micros now = EngineNow();
   engine_.Advance(now);
   return engine_.Available(now);
 }
 
 std::optional<uint8_t> Programmer::Peek() {
   std::lock_guard lock(mutex_);
-  const Micros now = time_();
+  if (stalled_) return std::nullopt;
+  const Micros now = EngineNow();
   engine_.Advance(now);
   return engine_.Peek(now);
 }
 
 bool Programmer::ReadyForInput() {
   std::lock_guard lock(mutex_);
-  const Micros now = time_();
+  if (stalled_) return false;
+  const Micros now = EngineNow();
   engine_.Advance(now);
   return engine_.ReadyForInput(now);
 }
 
 size_t Programmer::InputBacklog() {
   std::lock_guard lock(mutex_);
-  return engine_.InputBacklog(time_());
+  return heldInput_.size() + engine_.InputBacklog(EngineNow());
 }
 
 std::optional<Micros> Programmer::UsUntilOutput() {
   std::lock_guard lock(mutex_);
-  const Micros now = time_();
+  if (stalled_) return std::nullopt;
+  const Micros now = EngineNow();
   engine_.Advance(now);
   const auto at = engine_.NextOutputAt();
   if (!at) return std::nullopt;
@@ -100,7 +113,7 @@ std::optional<Micros> Programmer::UsUntilOutput() {
 
 void Programmer::Advance() {
   std::lock_guard lock(mutex_);
-  engine_.Advance(time_());
+  engine_.Advance(EngineNow());
 }
 
 void Programmer::LogUnfinished() {
@@ -132,6 +145,30 @@ void Programmer::PlugCable() {
 bool Programmer::CablePulled() {
   std::lock_guard lock(mutex_);
   return engine_.CablePulled();
+}
+
+void Programmer::Stall() {
+  std::lock_guard lock(mutex_);
+  if (stalled_) return;
+  stalledAt_ = time_();
+  stalled_ = true;
+}
+
+void Programmer::Resume() {
+  std::lock_guard lock(mutex_);
+  if (!stalled_) return;
+  stalledFor_ += time_() - stalledAt_;
+  stalled_ = false;
+  const Micros now = EngineNow();
+  engine_.Advance(now);
+  if (heldInput_.empty()) return;
+  engine_.Receive(heldInput_.data(), heldInput_.size(), now, heldBaud_);
+  heldInput_.clear();
+}
+
+bool Programmer::Stalled() {
+  std::lock_guard lock(mutex_);
+  return stalled_;
 }
 
 void Programmer::PressStartKey() {

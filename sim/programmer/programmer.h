@@ -53,9 +53,18 @@ public:
   void PullCable();
   void PlugCable();
   bool CablePulled();
+  // The programmer stops, as one that hangs a while: its time stands, so
+  // nothing it has to send goes out, what the host sends waits in its input
+  // and it shows busy. Resume: it goes on from where it stopped (what was
+  // due goes out at once, the work in hand takes the rest of its time),
+  // then takes what the host sent meanwhile.
+  void Stall();
+  void Resume();
+  bool Stalled();
   void PressStartKey();
   uint32_t ListeningBaud();
-  Micros Now() const { return time_(); }
+  // The programmer's own time (standing while it is stalled).
+  Micros Now() const { return EngineNow(); }
   // Runs fn under the lock with the engine (its chip, registers, buffers).
   void Access(const std::function<void(Engine&)>& fn);
   CommandLog& Log() { return log_; }
@@ -66,6 +75,13 @@ private:
   FaultSet faults_;
   CommandLog log_;
   Engine engine_;
+  Micros EngineNow() const;
+
+  bool stalled_ = false;
+  Micros stalledAt_ = 0;  // on time_
+  Micros stalledFor_ = 0;  // the stalls before, in all
+  std::vector<uint8_t> heldInput_;  // taken while stalled
+  uint32_t heldBaud_ = 0;
 };
 
 }  // namespace sim::programmer

@@ -8,7 +8,6 @@
 #include "programmer/ops/serial_numbers.h"
 #include "programmer/ui/core/auto/serial_number_dialog.h"
 #include "programmer/ui/core/auto/serial_number_setup.h"
-#include "programmer/ui/core/shell/settle_wait_scope.h"
 
 namespace zolvek {
 
@@ -92,7 +91,7 @@ void AutoAddressField::DrawText(const std::string& text) {
 // --- AutoBox ---
 
 AutoBox::AutoBox(OperationEngine& engine, BufferTransfers& transfers, AutoBoxHost& host)
-    : e_(engine), transfers_(transfers), host_(host) {
+    : e_(engine), transfers_(transfers), host_(host), window_(engine.Cmd(), [this](bool w) { ShowSettleWait(w); }) {
   buttons_ = {{autobox::kRun, "Run", true},
               {autobox::kClose, "Close", true},
               {autobox::kBlockSetup, "Block Setup", false},
@@ -172,7 +171,7 @@ void AutoBox::Open() {
   SetUpBoxes();
   if (!device_)
     for (const AutoCheckBox& b : std::vector<AutoCheckBox>(boxes_)) Unavailable(b.id);
-  e_.Cmd().PrepareOperationUnlessOwed();
+  window_.Opens();
   e_.Keys().TakePressed(platform::Key::Y);
   e_.Keys().TakePressed(platform::Key::Escape);
   host_.Repaint();
@@ -199,7 +198,7 @@ bool AutoBox::KeyRun() {
     --startKeyPause_;
     return false;
   }
-  const int pressed = e_.Cmd().PollStartKey();
+  const int pressed = window_.PollStartKey();
   if (e_.State().LinkStatus != kStatusOk) startKeyPause_ = kAutoStartKeyPause;
   return pressed == 1;
 }
@@ -219,9 +218,7 @@ void AutoBox::Run() {
   // that ends the wait of its first command (for a programmer still at work
   // on an aborted run) ends the Run.
   const OperationEngine::OperationScope scope(e_);
-  const SettleWaitScope waitLine(e_.State(), [this](bool waiting) { ShowSettleWait(waiting); });
-  c.BeginAutoRun();
-  c.BeginOperation();
+  window_.BeginRun(true);
   e_.Keys().TakePressed(platform::Key::Escape);
   e_.Keys().TakePressed(platform::Key::Y);
   host_.SetBusyCursor(true);
@@ -236,7 +233,12 @@ void AutoBox::Run() {
   ops.AutoSteps = steps & ~unavailable_ & 0xFFFF;
   failure_ = 0;
 
-  if (!RefuseRun()) {
+  if (window_.UserEnded()) {
+    // Nothing of the Run went out: the ESC that ended its wait is the last word.
+    results_.Draw(0, "USER Terminated         ", AutoColour::Failure);
+    e_.Prog().BeepError();
+    failure_ = 1;
+  } else if (!RefuseRun()) {
     RunSteps();
     if (!Failed()) {
       e_.Prog().BeepOk();
@@ -298,7 +300,7 @@ void AutoBox::ShowSettleWait(bool waiting) {
 bool AutoBox::Close() {
   if (running_) return false;
   e_.Prog().ResetProgress();
-  e_.Cmd().BeginOperationUnlessOwed();
+  window_.Closes();
   return true;
 }
 

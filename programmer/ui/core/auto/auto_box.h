@@ -26,14 +26,15 @@
 // - The ESC dropped as a Run begins is the only one dropped: a press that
 //   comes while one step ends stops the next at its first abort point.
 // - After a start-key poll that got no answer the dialog stops polling the
-//   programmer for kAutoStartKeyPause ticks; the Y key still works. A poll
-//   while the programmer still owes what an ESC-ended wait was for never
-//   waits (Commands::PollStartKey).
-// - One OperationScope spans the whole Run, its first commands included: ESC
-//   in their wait for a programmer still at work on an aborted run ends the
-//   Run at the first step. While that wait lasts, result line 0 shows
-//   kSettleWaitLine (the line it hid comes back after); Close never waits
-//   for it.
+//   programmer for kAutoStartKeyPause ticks; the Y key still works.
+// - The programmer's part of opening, the start-key poll, a Run's first
+//   commands and closing follow the rules every window shares
+//   (ProgrammerWindow): opening, polling and closing never wait for a
+//   programmer still at work on what an ESC-ended wait left it; a Run does,
+//   with kSettleWaitLine on result line 0 meanwhile (the line it hid comes
+//   back after). One OperationScope spans the whole Run, its first commands
+//   included: ESC in that wait ends the Run before anything of it is sent,
+//   "USER Terminated" on result line 0 with the error beep.
 // - A serial number that cannot be written into the buffer fails the program
 //   step (the chip is not programmed without its number).
 // - An ID check that never reached the chip (the pack check failed, a
@@ -49,6 +50,7 @@
 #include "programmer/link/buffer_transfers.h"
 #include "programmer/ops/operation_engine.h"
 #include "programmer/ui/core/busy_cursor.h"
+#include "programmer/ui/core/shell/programmer_window.h"
 
 namespace zolvek {
 
@@ -291,7 +293,7 @@ private:
   // 1019 to 1021; place: the buffer address recomputed and checked first.
   void ShowSerialLines(bool place);
   bool KeyRun();
-  // SettleWaits of a Run: the waiting line over result line 0, then back.
+  // The waiting line over result line 0, then back.
   void ShowSettleWait(bool waiting);
 
   std::string serialText_, serialLabel_, serialAddress_;
@@ -300,6 +302,7 @@ private:
   int startKeyPause_ = 0;
   std::string hiddenLine_;  // result line 0 under the waiting line
   AutoColour hiddenColour_ = AutoColour::Normal;
+  ProgrammerWindow window_;
 };
 
 }  // namespace zolvek

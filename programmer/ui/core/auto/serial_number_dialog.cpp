@@ -10,7 +10,7 @@
 namespace zolvek {
 
 SerialNumberDialog::SerialNumberDialog(OpsState& ops, Commands& commands)
-    : ops_(ops), commands_(commands), openingDecimal_(ops.SerialNumberSettings.decimal) {}
+    : ops_(ops), window_(commands), openingDecimal_(ops.SerialNumberSettings.decimal) {}
 
 SerialNumberDialog::Fields SerialNumberDialog::Opening() const {
   const SerialNumberRecord& s = ops_.SerialNumberSettings;
@@ -44,7 +44,7 @@ bool SerialNumberDialog::Ok(const Fields& fields) {
 }
 
 void SerialNumberDialog::Cancel() {
-  commands_.BeginOperationUnlessOwed();
+  window_.Closes();
   ops_.SerialNumberSettings.decimal = openingDecimal_;
 }
 

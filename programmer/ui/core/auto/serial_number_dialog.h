@@ -17,6 +17,7 @@
 #include "programmer/link/commands.h"
 #include "programmer/ops/ops_state.h"
 #include "programmer/ui/core/shell/number_filters.h"
+#include "programmer/ui/core/shell/programmer_window.h"
 
 namespace zolvek {
 
@@ -57,7 +58,7 @@ public:
 
 private:
   OpsState& ops_;
-  Commands& commands_;
+  ProgrammerWindow window_;  // its own: a Cancel leaves the Auto box's as it is
   uint32_t openingDecimal_;
 };
 

@@ -52,7 +52,7 @@ ClockModeDialog::ClockModeDialog(OperationEngine& engine, ConfigDialogHost& host
     : ConfigDialog(engine, host, device, FindClockModeRow(device.family)->templateName),
       row_(*FindClockModeRow(device.family)) {}
 
-void ClockModeDialog::Open() {
+void ClockModeDialog::OnOpen() {
   Ctl().Enable(ctl::kClockBox, ClockKind());
   if (row_.edc) {
     Ctl().SetCaption(ctl::kClockBox, "EDC    ");
@@ -73,7 +73,6 @@ void ClockModeDialog::Open() {
   FetchRegisters();
   ShowBytes(row_.bindings, Bytes(), Ctl(), use::kOpen);
   if (ClockKind()) Ctl().SetChecked(ctl::kClockBox, Ops().ClockModeFlag == 1);
-  StartPolling();
 }
 
 After ClockModeDialog::OnClick(int id) {

@@ -46,7 +46,7 @@ public:
   // The device must have a row (FindClockModeRow).
   ClockModeDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device);
 
-  void Open() override;
+  void OnOpen() override;
 
 private:
   After OnClick(int id) override;

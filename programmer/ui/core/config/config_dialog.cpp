@@ -2,7 +2,6 @@
 
 #include "platform/messages.h"
 #include "programmer/link/config_transfers.h"
-#include "programmer/ui/core/shell/settle_wait_scope.h"
 
 namespace zolvek {
 
@@ -12,6 +11,17 @@ ConfigDialog::ConfigDialog(OperationEngine& engine, ConfigDialogHost& host, cons
   controls_ = ControlSet(std::move(template_.controls));
   template_.controls.clear();
   if (HasResultPanel()) lines_.resize(kResultLines);
+  // A dialog without result lines leaves the saying to the status bar.
+  window_.emplace(engine_.Cmd(), HasResultPanel() ? WaitLines::Show([this](bool w) { ShowSettleWait(w); })
+                                                  : WaitLines::Show());
+}
+
+void ConfigDialog::Open() {
+  OnOpen();
+  window_->Opens(PollsStartKey());
+  if (!PollsStartKey()) return;
+  engine_.Keys().TakePressed(platform::Key::Y);
+  engine_.Keys().TakePressed(platform::Key::Escape);
 }
 
 After ConfigDialog::Click(int id) {
@@ -31,7 +41,6 @@ After ConfigDialog::Click(int id) {
   // One use of ESC for the whole click: a press that ends a wait of it (the
   // configuration's, a full erase's) ends the rest of it too.
   const OperationEngine::OperationScope scope(engine_);
-  const SettleWaitScope waitLine(Cmd().State(), [this](bool waiting) { ShowSettleWait(waiting); });
   const After after = OnClick(id);
   Changed();
   acting_ = false;
@@ -63,7 +72,7 @@ void ConfigDialog::Tick() {
   if (!PollsStartKey() || acting_ || pollHalted_ || Ops().OperationBusy || host_.ProgrammerBusy()) return;
   const Control* program = controls_.Find(ctl::kProgram);
   if (!program || !program->enabled) return;
-  if (Cmd().PollStartKey() == 1) {
+  if (window_->PollStartKey() == 1) {
     Click(ctl::kProgram);
   } else if (Cmd().State().LinkStatus != kStatusOk) {
     pollHalted_ = true;
@@ -93,14 +102,15 @@ int ConfigDialog::ReadChipConfig() {
 
 int ConfigDialog::SendRegisters() { return ConfigTransfers(Cmd()).SetConfigRegisters(device_, Ops().CurFamily, Bytes()); }
 
-void ConfigDialog::StartPolling() {
-  Cmd().PrepareOperationUnlessOwed();
-  engine_.Keys().TakePressed(platform::Key::Y);
-  engine_.Keys().TakePressed(platform::Key::Escape);
+bool ConfigDialog::BeginWork() {
+  if (window_->BeginRun() == 0 || !window_->UserEnded()) return true;
+  ClearLines(static_cast<int>(lines_.size()));
+  Fail(0, "USER Terminated");
+  return false;
 }
 
 bool ConfigDialog::BeginChipWork(int lines) {
-  Cmd().BeginOperation();
+  if (!BeginWork()) return false;
   ClearLines(lines);
   if (device_.idCheck == 1 && Ops().IdCheckEnabled != 0 && CheckIdCodes(engine_, nullptr) != 0) {
     ReportIdCheckFailure();
@@ -154,7 +164,7 @@ void ConfigDialog::EraseChip(const std::string& erasing) {
 
 void ConfigDialog::CloseFrame(bool resetProgress) {
   if (resetProgress) engine_.Prog().ResetProgress();
-  Cmd().BeginOperationUnlessOwed();
+  window_->Closes();
 }
 
 After ConfigDialog::CloseAccepted() {

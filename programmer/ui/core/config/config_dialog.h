@@ -24,12 +24,18 @@
 // - A click is one use of ESC (an OperationScope): the configuration, fuse
 //   and full-erase waits run outside an operation, and ESC ends them as any
 //   other (the step's failure line, LinkStatus 5).
-// - A click's work that must first wait for what an ESC-ended wait left the
-//   programmer doing shows kSettleWaitLine on result line 0 meanwhile; the
-//   line it hid comes back after. Close and Cancel never wait for it.
+// - The programmer's part of opening, the start-key poll, a button's first
+//   command and closing follow the rules every window shares
+//   (ProgrammerWindow): a wait for what an ESC-ended wait left the
+//   programmer doing shows kSettleWaitLine on result line 0 once the dialog
+//   is open (before, and in a dialog without result lines, the main window's
+//   status bar says it); the line it hid comes back after. ESC in that wait
+//   ends the button's work before anything of it is sent ("USER Terminated"
+//   on line 0, the error beep). Close and Cancel never wait for it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +43,7 @@
 #include "programmer/ops/device_operations.h"
 #include "programmer/ops/operation_engine.h"
 #include "programmer/ui/core/config/config_controls.h"
+#include "programmer/ui/core/shell/programmer_window.h"
 
 namespace zolvek {
 
@@ -108,8 +115,10 @@ public:
   virtual bool PollsStartKey() const { return true; }
   void SetView(ConfigView* view) { view_ = view; }
 
-  // The dialog's opening steps; once, before the window shows.
-  virtual void Open() = 0;
+  // The dialog's opening steps (OnOpen), then the window is open: its
+  // preparing command where it polls the start key, and the key states of
+  // 'Y' and ESC read and dropped. Once, before the window shows.
+  void Open();
   // A button, box or radio button clicked. A box toggles and a radio button
   // comes on (the others of its group go off) before the dialog acts on it;
   // a disabled control, and any click while a button's work runs, does
@@ -125,6 +134,8 @@ public:
   bool Accepted() const { return accepted_; }
 
 protected:
+  // The dialog's own opening steps.
+  virtual void OnOpen() = 0;
   virtual After OnClick(int id) = 0;
   virtual void OnSelect(int) {}
   // A failed ID check: "ID error !" (or the link's failure, see
@@ -144,13 +155,13 @@ protected:
   int ReadChipConfig();
   // ConfigBytes into the programmer's registers; 0 / 1.
   int SendRegisters();
-  // PrepareOperation (put off while the programmer owes) and the key states
-  // of 'Y' and ESC read and dropped.
-  void StartPolling();
-
+  // A button's first command (ProgrammerWindow::BeginRun). False when the
+  // user ended it while it waited for earlier work: every result line
+  // cleared, "USER Terminated" on line 0 with the error beep.
+  bool BeginWork();
   // The frame of a button that works on the chip, after its hourglass:
-  // BeginOperation, `lines` result lines cleared, the ID check. False after
-  // a failed ID check (reported).
+  // BeginWork, `lines` result lines cleared, the ID check. False after
+  // either failed (reported).
   bool BeginChipWork(int lines);
   void Draw(int line, const std::string& text, LineTone tone = LineTone::Blue);
   void ClearLines(int count);
@@ -167,13 +178,13 @@ protected:
   // The Erase button: the whole chip, `erasing` on line 0 while it runs.
   void EraseChip(const std::string& erasing);
   void BeepError() { engine_.Prog().BeepError(); }
-  // Close and Cancel: ResetProgress when asked, then BeginOperationUnlessOwed
-  // (a window that closes never waits for the programmer).
+  // Close and Cancel: ResetProgress when asked, then the window closes
+  // (ProgrammerWindow::Closes: it never waits for the programmer).
   void CloseFrame(bool resetProgress);
   // OK: the dialog closes accepted.
   After CloseAccepted();
   void Changed();
-  // SettleWaits of a click: the waiting line over result line 0, then back.
+  // The waiting line over result line 0, then back.
   void ShowSettleWait(bool waiting);
 
   // The hourglass over a scope.
@@ -202,6 +213,7 @@ private:
   bool pollHalted_ = false;
   bool accepted_ = false;
   ResultLine hiddenLine_;  // result line 0 under the waiting line
+  std::optional<ProgrammerWindow> window_;
 };
 
 }  // namespace zolvek

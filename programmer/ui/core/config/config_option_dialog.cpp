@@ -114,7 +114,7 @@ ConfigOptionDialog::ConfigOptionDialog(OperationEngine& engine, ConfigDialogHost
     : ConfigDialog(engine, host, device, FindOptionRow(device.family, device.eraseKind)->templateName),
       row_(*FindOptionRow(device.family, device.eraseKind)) {}
 
-void ConfigOptionDialog::Open() {
+void ConfigOptionDialog::OnOpen() {
   FetchRegisters();
   for (const auto& [id, caption] : row_.captions) Ctl().SetCaption(id, caption);
   for (int id : row_.disabled) Ctl().Enable(id, false);
@@ -126,7 +126,6 @@ void ConfigOptionDialog::Open() {
     }
   }
   ShowBytes(row_.bindings, Bytes(), Ctl(), use::kOpen);
-  StartPolling();
 }
 
 bool ConfigOptionDialog::TakeControls(uint8_t when) {

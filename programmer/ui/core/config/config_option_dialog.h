@@ -49,7 +49,7 @@ public:
   // The device must have a row (FindOptionRow).
   ConfigOptionDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device);
 
-  void Open() override;
+  void OnOpen() override;
 
 private:
   After OnClick(int id) override;

@@ -91,7 +91,7 @@ HardwareByteDialog::HardwareByteDialog(OperationEngine& engine, ConfigDialogHost
     : ConfigDialog(engine, host, device, FindHardwareByteRow(device.family)->templateName),
       row_(*FindHardwareByteRow(device.family)) {}
 
-void HardwareByteDialog::Open() {
+void HardwareByteDialog::OnOpen() {
   FetchRegisters();
   ShowBytes(row_.bindings, Bytes(), Ctl(), use::kOpen);
   Ctl().SetCaption(ctl::kLabel0, row_.groupCaption);

@@ -45,7 +45,7 @@ public:
   // The device must have a row (FindHardwareByteRow).
   HardwareByteDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device);
 
-  void Open() override;
+  void OnOpen() override;
   bool PollsStartKey() const override { return false; }
 
 private:

@@ -60,7 +60,7 @@ OptionByteDialog::OptionByteDialog(OperationEngine& engine, ConfigDialogHost& ho
     : ConfigDialog(engine, host, device, FindOptionByteRow(device.family)->templateName),
       row_(*FindOptionByteRow(device.family)) {}
 
-void OptionByteDialog::Open() {
+void OptionByteDialog::OnOpen() {
   FetchRegisters();
   if (row_.oscillatorDisabled) {
     for (int id : {116, 1416, 1417}) Ctl().Enable(id, false);
@@ -68,7 +68,6 @@ void OptionByteDialog::Open() {
     Ctl().SetChecked(1417, false);
   }
   ShowBytes(row_.bindings, Bytes(), Ctl(), use::kOpen);
-  StartPolling();
 }
 
 void OptionByteDialog::ReportIdCheckFailure() { StopBox(IdCheckFailureMessage(Cmd().State(), kIdCodeError)); }

@@ -33,7 +33,7 @@ public:
   // The device must have a row (FindOptionByteRow).
   OptionByteDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device);
 
-  void Open() override;
+  void OnOpen() override;
 
 private:
   After OnClick(int id) override;

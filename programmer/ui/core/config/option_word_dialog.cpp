@@ -62,7 +62,7 @@ OptionWordDialog::OptionWordDialog(OperationEngine& engine, ConfigDialogHost& ho
     : ConfigDialog(engine, host, device, FindOptionWordRow(device.family, device.configKind)->templateName),
       row_(*FindOptionWordRow(device.family, device.configKind)) {}
 
-void OptionWordDialog::Open() {
+void OptionWordDialog::OnOpen() {
   FetchRegisters();
   for (const auto& [id, caption] : row_.captions) Ctl().SetCaption(id, caption);
   for (const auto& [driver, ids] : row_.driverDisabled) {
@@ -70,7 +70,6 @@ void OptionWordDialog::Open() {
     for (int id : ids) Ctl().Enable(id, false);
   }
   ShowAll(use::kOpen);
-  StartPolling();
 }
 
 void OptionWordDialog::ShowAll(uint8_t when) {

@@ -41,7 +41,7 @@ public:
   // The device must have a row (FindOptionWordRow).
   OptionWordDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device);
 
-  void Open() override;
+  void OnOpen() override;
 
 private:
   After OnClick(int id) override;

@@ -27,7 +27,7 @@ void SerialFuseDialog::ShowFuse() {
 
 void SerialFuseDialog::Read() {
   auto busy = Hourglass();
-  Cmd().BeginOperation();
+  if (!BeginWork()) return;
   ClearLines(kResultLines);
   Draw(0, "Reading ....");
   uint8_t fuse = Ops().SerialFuse;
@@ -42,7 +42,7 @@ void SerialFuseDialog::Read() {
 
 void SerialFuseDialog::Program() {
   auto busy = Hourglass();
-  Cmd().BeginOperation();
+  if (!BeginWork()) return;
   ClearLines(kResultLines);
   Draw(0, "Programming..");
   ConfigTransfers config(Cmd());

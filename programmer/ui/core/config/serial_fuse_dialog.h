@@ -17,7 +17,7 @@ class SerialFuseDialog final : public ConfigDialog {
 public:
   SerialFuseDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device);
 
-  void Open() override {}
+  void OnOpen() override {}
   bool PollsStartKey() const override { return false; }
 
 private:

@@ -21,7 +21,7 @@ std::string VoltageDialog::NowText(int i, uint32_t value) {
   return b;
 }
 
-void VoltageDialog::Open() {
+void VoltageDialog::OnOpen() {
   std::array<uint32_t, 4> read = Ops().VoltageSettings;
   if (ConfigTransfers(Cmd()).ReadVoltages(read) == 0) Ops().VoltageSettings = read;
   for (int i = 0; i < 4; ++i) {

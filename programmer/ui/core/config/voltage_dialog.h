@@ -34,7 +34,7 @@ class VoltageDialog final : public ConfigDialog {
 public:
   VoltageDialog(OperationEngine& engine, ConfigDialogHost& host, const DeviceTypeRecord& device);
 
-  void Open() override;
+  void OnOpen() override;
   bool PollsStartKey() const override { return false; }
 
   // The "NOW" text of setting i for a value.

@@ -66,7 +66,7 @@ void CompareDialog::DoRun() {
 
 void CompareDialog::DoClose() {
   e_.Prog().ResetProgress();
-  Cmd().BeginOperationUnlessOwed();
+  window_.Closes();
   if (HeldInProgrammer() && copyComplete_) {
     host_.SetBusyCursor(true);
     LoadCodeToProgrammer(e_, nullptr, RangeTransfersFor(transfers_, Ops()), CopyTarget(), Ops().BufferStart,

@@ -42,7 +42,7 @@ public:
 protected:
   void DoRun() override;
   // Only the idle command: the progress stays as it is.
-  void DoClose() override { Cmd().BeginOperationUnlessOwed(); }
+  void DoClose() override { window_.Closes(); }
 
 private:
   void EraseWholeChip();

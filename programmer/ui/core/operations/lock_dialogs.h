@@ -71,7 +71,7 @@ public:
 
 protected:
   void DoRun() override;
-  void DoClose() override { Cmd().BeginOperationUnlessOwed(); }
+  void DoClose() override { window_.Closes(); }
 };
 
 // "LOCKBIT_SELECT_BOX": lock bits 1 to 6 as boxes 1221 to 1226.
@@ -137,7 +137,7 @@ public:
 protected:
   std::array<std::string, kLines> Prefixes() const override;
   void DoRun() override;
-  void DoClose() override { Cmd().BeginOperationUnlessOwed(); }
+  void DoClose() override { window_.Closes(); }
 };
 
 class LockBitSbStatusDialog final : public LockStatusDialog {

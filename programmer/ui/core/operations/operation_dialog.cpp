@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "programmer/ops/device_operations.h"
-#include "programmer/ui/core/shell/settle_wait_scope.h"
 
 namespace zolvek {
 
@@ -14,7 +13,7 @@ std::string OperationAddressText(uint32_t address) {
 }
 
 void OperationDialog::Open() {
-  Cmd().PrepareOperationUnlessOwed();
+  window_.Opens();
   e_.Keys().TakePressed(platform::Key::Y);
   e_.Keys().TakePressed(platform::Key::Escape);
 }
@@ -29,7 +28,7 @@ void OperationDialog::Tick() {
     --startKeyPause_;
     return;
   }
-  if (Cmd().PollStartKey() == 1) {
+  if (window_.PollStartKey() == 1) {
     Run();
     return;
   }
@@ -46,14 +45,16 @@ void OperationDialog::Run() {
     // the wait of its first command for a programmer still at work on an
     // aborted run (the Run then ends as the user's).
     const OperationEngine::OperationScope scope(e_);
-    const SettleWaitScope waitLine(State(), [this](bool waiting) { ShowSettleWait(waiting); });
     // A Run that reaches the programmer resumes the start-key polls at once.
-    if (Cmd().BeginOperation() == 0) startKeyPause_ = 0;
+    if (window_.BeginRun() == 0) startKeyPause_ = 0;
     e_.Keys().TakePressed(platform::Key::Y);
     if (cursor) host_.SetBusyCursor(true);
     message_.SetColour(TextColour::Normal);
     counter_.SetColour(TextColour::Normal);
-    DoRun();
+    if (window_.UserEnded())
+      ShowUserEnd();
+    else
+      DoRun();
   }
   if (cursor) host_.SetBusyCursor(false);
   e_.Keys().TakePressed(platform::Key::Y);
@@ -62,15 +63,25 @@ void OperationDialog::Run() {
 
 bool OperationDialog::Close() {
   if (running_) return false;
-  // Only the compare's buffer restore may wait here; the idle command never does.
-  const SettleWaitScope waitLine(State(), [this](bool waiting) { ShowSettleWait(waiting); });
   DoClose();
   return true;
 }
 
 void OperationDialog::DoClose() {
   e_.Prog().ResetProgress();
-  Cmd().BeginOperationUnlessOwed();
+  window_.Closes();
+}
+
+void OperationDialog::ShowUserEnd() {
+  message_.SetColour(TextColour::Normal);
+  for (std::size_t n = 1; n < message_.Cells().size(); ++n)
+    message_.Draw(static_cast<int>(n), Blanks(message_.Cells()[n].size()));
+  // Blanks cover the tail of the line it replaces (the waiting line's, or
+  // the ended run's).
+  std::string line = UserEndLine();
+  const std::size_t width = message_.Cells().empty() ? 0 : message_.Cells()[0].size();
+  if (line.size() < width) line.resize(width, ' ');
+  Fail(0, line);
 }
 
 void OperationDialog::ShowSettleWait(bool waiting) {

@@ -19,17 +19,17 @@
 // - After a start-key poll that got no answer the dialog stops polling the
 //   programmer for kStartKeyPause ticks, so a dead link does not hold the
 //   window in a prompt wait three times a second; the Y key still works.
-// - While the programmer still owes what a wait ended by ESC was for, a tick
-//   never waits for it: the poll takes only what has come (answering the
-//   abort byte when its turn has come) and sends nothing else, and the next
-//   tick tries again (Commands::PollStartKey). A Run waits for it, as every
-//   command does, with kSettleWaitLine on the message field's first line
-//   meanwhile (the line it hid comes back after), and ESC ends that wait.
-//   Close never waits for it: it sends nothing while the programmer owes,
-//   and the debt stays for the next Run.
+// - The programmer's part of opening, the start-key poll, a Run's first
+//   command and closing follow the rules every window shares
+//   (ProgrammerWindow): opening and closing never wait for a programmer still
+//   at work on what an ESC-ended wait left it, nor does a tick; a Run waits,
+//   with kSettleWaitLine on the message field's first line meanwhile (the
+//   line it hid comes back after), and ESC ends that wait. A Run so ended
+//   sends nothing of its own: its lines give way to the dialog's own text for
+//   an operation the user ended (UserEndLine), in the failure colour with
+//   the error beep.
 // - One OperationScope spans the whole Run, its first command included, so
-//   ESC in that command's wait (for a programmer still at work on an aborted
-//   run) ends the Run as the user's at once.
+//   ESC in that command's wait ends the Run as the user's at once.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,7 @@
 #include "programmer/ops/operation_engine.h"
 #include "programmer/ops/status_panel.h"
 #include "programmer/ui/core/operations/text_field.h"
+#include "programmer/ui/core/shell/programmer_window.h"
 
 namespace zolvek {
 
@@ -71,7 +72,8 @@ inline std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
 class OperationDialog {
 public:
-  OperationDialog(OperationEngine& engine, OperationDialogHost& host) : e_(engine), host_(host) {}
+  OperationDialog(OperationEngine& engine, OperationDialogHost& host)
+      : e_(engine), host_(host), window_(engine.Cmd(), [this](bool waiting) { ShowSettleWait(waiting); }) {}
   virtual ~OperationDialog() = default;
   OperationDialog(const OperationDialog&) = delete;
   OperationDialog& operator=(const OperationDialog&) = delete;
@@ -79,8 +81,8 @@ public:
   // The window title as the procedure sets it.
   virtual std::string Title() const = 0;
 
-  // Opening: PrepareOperation (put off to the first Run while the programmer
-  // still owes what an ended wait was for), earlier Y and ESC presses forgotten.
+  // Opening: the preparing command (put off while the programmer still owes
+  // what an ended wait was for), earlier Y and ESC presses forgotten.
   virtual void Open();
   // A tick of the KeyPollPeriod timer.
   void Tick();
@@ -98,9 +100,11 @@ public:
 protected:
   // The dialog's own Run, between the common opening and closing steps.
   virtual void DoRun() = 0;
-  // The dialog's own Close steps (the default: ResetProgress,
-  // BeginOperationUnlessOwed).
+  // The dialog's own Close steps (the default: ResetProgress, then the
+  // window closes: ProgrammerWindow::Closes).
   virtual void DoClose();
+  // The dialog's own line for an operation the user ended.
+  virtual std::string UserEndLine() const { return "USER Terminated     "; }
   // Whether Run shows the wait cursor.
   virtual bool WaitCursorInRun() const { return true; }
 
@@ -133,12 +137,16 @@ protected:
 
   OperationEngine& e_;
   OperationDialogHost& host_;
+  ProgrammerWindow window_;
   TextField message_;
   TextField counter_;
 
 private:
-  // SettleWaits of a Run or Close: the waiting line over line 0, then back.
+  // The waiting line over line 0, then back.
   void ShowSettleWait(bool waiting);
+  // A Run the user ended while it waited for earlier work: every line
+  // cleared, UserEndLine on line 0 in the failure colour, the error beep.
+  void ShowUserEnd();
 
   bool running_ = false;
   int startKeyPause_ = 0;

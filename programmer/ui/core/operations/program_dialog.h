@@ -28,6 +28,7 @@ public:
 
 protected:
   void DoRun() override;
+  std::string UserEndLine() const override { return "USER Terminated  "; }
 
 private:
   // The verify step, drawn from line `line` on; 0 passed.

@@ -35,7 +35,7 @@ public:
 
 protected:
   void DoRun() override;
-  void DoClose() override { Cmd().BeginOperationUnlessOwed(); }
+  void DoClose() override { window_.Closes(); }
 
 private:
   std::array<std::string, kLines> lines_{};

@@ -16,10 +16,12 @@ void HelpHookProc::LoopIdle() {
   escLatched_ = false;
 }
 
-bool HelpHookProc::EndWait(uint32_t tick) {
+bool HelpHookProc::EndAsked() {
   // A press from before the operation that runs now says nothing about it.
   if (escLatched_ && ops_.OperationRuns != escRun_) escLatched_ = false;
-  return escLatched_ && tick - escTick_ >= kEscGraceMs;
+  return escLatched_;
 }
+
+bool HelpHookProc::EndWait(uint32_t tick) { return EndAsked() && tick - escTick_ >= kEscGraceMs; }
 
 }  // namespace zolvek

@@ -64,6 +64,9 @@ public:
   void LoopIdle();
   // Whether a link wait should give up now.
   bool EndWait(uint32_t tick);
+  // Whether the user has asked to end what runs now (a press latched for
+  // it), its grace spent or not.
+  bool EndAsked();
 
 private:
   OpsState& ops_;

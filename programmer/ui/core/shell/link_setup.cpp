@@ -102,11 +102,8 @@ void LinkSetup::CloseAllToReconnect() {
 
 void LinkSetup::SendQuit() {
   if (p_.link.Offline || !LinkOpen()) return;
-  // A programmer that still owes what an ended wait was for may be at work:
-  // the quit would reach it, and waiting for it would hold the exit or the
-  // new link set-up, which need no programmer. What is owed goes with the
-  // link.
-  if (p_.programmerLink.Owes() && !p_.programmerLink.TrySettle()) return;
+  // Never waits for a programmer still at work (Commands::Quit); what it
+  // owes goes with the link.
   p_.commands.Quit();
 }
 

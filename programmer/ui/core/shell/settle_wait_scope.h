@@ -1,36 +1,27 @@
-// A window that runs work on the programmer says, while that work must first
-// wait for what an ESC-ended wait left the programmer doing, why nothing
-// moves: for the scope's life the link's SettleWaits goes to `show` (true
-// when the settle starts waiting, false when it ends), and what was hooked
-// before comes back after, so the line shows where the user is looking and
-// nowhere else.
+// A line that says, for the scope's life, that a command waits for the
+// programmer's earlier work (LinkState::SettleWaits): `show` is told true
+// when the wait starts and false when it ends. The main window's status bar
+// says it under everything (Shell); a window's own line over it while the
+// window is open (ProgrammerWindow).
 #pragma once
 
 #include <functional>
 #include <utility>
 
 #include "programmer/link/link_state.h"
+#include "programmer/link/progress.h"
 
 namespace zolvek {
 
-// The line a window shows while it waits: as wide as the operation dialogs'
-// own lines ("Programming now...  "), so it fits every message field, its
-// tail blank so it covers what the line held.
-inline constexpr const char* kSettleWaitLine = "Programmer busy...  ";
-
 class SettleWaitScope {
 public:
-  SettleWaitScope(LinkState& state, std::function<void(bool waiting)> show)
-      : state_(state), previous_(std::move(state.SettleWaits)) {
-    state_.SettleWaits = std::move(show);
-  }
-  ~SettleWaitScope() { state_.SettleWaits = std::move(previous_); }
+  SettleWaitScope(LinkState& state, WaitLines::Show show) : state_(state) { state_.SettleWaits.Add(this, std::move(show)); }
+  ~SettleWaitScope() { state_.SettleWaits.Remove(this); }
   SettleWaitScope(const SettleWaitScope&) = delete;
   SettleWaitScope& operator=(const SettleWaitScope&) = delete;
 
 private:
   LinkState& state_;
-  std::function<void(bool)> previous_;
 };
 
 }  // namespace zolvek

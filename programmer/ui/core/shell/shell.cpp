@@ -37,7 +37,8 @@ Shell::Shell(LinkState& link, OpsState& ops, ShellState& shell, const ShellPlatf
       linkSetup_(parts_),
       dispatch_(parts_),
       startUp_(parts_, linkSetup_, dispatch_),
-      hook_(ops) {
+      hook_(ops),
+      statusLine_(link, [this](bool waiting) { progress_.ShowSettleWait(waiting); }) {
   programmerLink_.Lpt().SetPort(platform.parallel);
 }
 

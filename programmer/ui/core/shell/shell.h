@@ -23,6 +23,7 @@
 #include "programmer/ui/core/shell/help_hook.h"
 #include "programmer/ui/core/shell/io_def_dialog.h"
 #include "programmer/ui/core/shell/link_setup.h"
+#include "programmer/ui/core/shell/settle_wait_scope.h"
 #include "programmer/ui/core/shell/shell_parts.h"
 #include "programmer/ui/core/shell/start_up.h"
 
@@ -113,6 +114,9 @@ private:
   CommandDispatcher dispatch_;
   StartUp startUp_;
   HelpHookProc hook_;
+  // A wait for the programmer's earlier work is said on the status bar,
+  // unless an open window says it on its own line.
+  SettleWaitScope statusLine_;
 };
 
 }  // namespace zolvek

@@ -37,11 +37,13 @@ InputGuard::InputGuard(HelpHookProc& hook, platform::LatchingKeyState& keys, Lin
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
     idle_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { hook_.LoopIdle(); });
   link_.BetweenPasses = [this] { return BetweenPasses(); };
+  link_.EndAsked = [this] { return hook_.EndAsked(); };
   lastPump_ = platform::CurrentClock().Tick();
 }
 
 InputGuard::~InputGuard() {
   link_.BetweenPasses = nullptr;
+  link_.EndAsked = nullptr;
   disconnect(idle_);
   platform::SetMessages(previous_);
   qApp->removeEventFilter(this);

@@ -180,5 +180,75 @@ TEST_P(OwedAfterEsc, ALiveProgrammerThatOwesIsWaitedForWithTheLineShownAndTheRun
 
 INSTANTIATE_TEST_SUITE_P(Links, OwedAfterEsc, ::testing::Values(kLinkLpt, kLinkUsb), SimLinkName);
 
+// A programmer that hangs during a Program (5 ms a byte) and is waited for
+// past ESC's grace: the next Run waits for what it still owes. ESC in that
+// wait ends the Run even when the programmer goes on (and sends what it
+// owed) within the grace: nothing of the Run reaches it, its lines give way
+// to the dialog's own text, and the Run after passes.
+class EscWhileARunWaits : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(EscWhileARunWaits, EndsTheRunThoughTheProgrammerAnswersWithinTheGrace) {
+  OpDialogRig rig(GetParam(), Device("INTEL", "8751H"), [](sim::programmer::ChipParams& c) { c.byteProgramUs = 5000; });
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  for (std::size_t i = 0; i < 0x1000; ++i) rig.InternalBuffer()[i] = static_cast<uint8_t>(i * 7 + 1);
+  HookedUser user(rig.state_, rig.ops_, &rig.keys_);
+  ProgramDialog program(*rig.engine_, rig.host_);
+  program.Open();
+  // On USB the programmer works the whole device (20.5 s) before it
+  // answers: it hangs half a second before the end.
+  const uint32_t stallAt = GetParam() == kLinkUsb ? 20000 : 2000;
+  uint32_t start = rig.clock_.Tick();
+  user.At(start + stallAt, [&] { rig.prog_->Stall(); });
+  user.PressAt(start + stallAt + 2000);
+  program.Run();
+  ASSERT_NE(program.Message().Visible().find("USER Terminated"), std::string::npos) << program.Message().Visible();
+  ASSERT_TRUE(rig.link_->Owes());
+  user.Idle();
+  rig.ops_.OperationBusy = 0;
+  rig.host_.Clear();
+
+  const std::string letters = rig.Letters();
+  const std::string counter = program.Counter().Line(0);
+  bool waitingShown = false;
+  program.Message().changed = [&] { waitingShown = waitingShown || ShowsWaiting(program.Message()); };
+  start = rig.clock_.Tick();
+  user.PressAt(start + 1000);
+  user.At(start + 1300, [&] { rig.prog_->Resume(); });
+  program.Run();
+  EXPECT_TRUE(user.Pressed());
+  EXPECT_TRUE(waitingShown);
+  EXPECT_LE(rig.Since(start), 1000 + HelpHookProc::kEscGraceMs + 100);
+  // Only the user's word is left: not the waiting line, not the ended run's
+  // lines, not "Programming now...".
+  std::string shown = program.Message().Visible();
+  shown.erase(shown.find_last_not_of('\n') + 1);
+  EXPECT_EQ(shown, "USER Terminated") << shown;
+  EXPECT_EQ(program.Message().LineColour(0), TextColour::Failure);
+  EXPECT_EQ(program.Counter().Line(0), counter);
+  EXPECT_EQ(rig.host_.Beeps(), "error");
+  EXPECT_EQ(rig.state_.LinkStatus, kStatusAborted);
+  // Not one command of the Run (the ended Program's own record may still
+  // close meanwhile).
+  EXPECT_EQ(rig.Letters().substr(0, letters.size()), letters);
+  EXPECT_EQ(rig.Letters().find_first_of("TVB", letters.size()), std::string::npos) << rig.Letters();
+  EXPECT_FALSE(rig.link_->Owes());  // what it owed was taken
+
+  EXPECT_EQ(rig.prog_->Log().ComplaintText(), "");
+
+  user.Idle();
+  rig.ops_.OperationBusy = 0;
+  rig.host_.Clear();
+  program.Run();
+  EXPECT_EQ(program.Message().Line(0).rfind("Program OK!", 0), 0u) << program.Message().Visible();
+  EXPECT_EQ(rig.host_.Beeps(), "ok");
+  EXPECT_EQ(rig.prog_->Log().ComplaintText(), "");
+  for (std::size_t i = 0; i < 0x1000; i += 0x3FF) {
+    SCOPED_TRACE(i);
+    rig.Engine([&](sim::programmer::Engine& e) { EXPECT_EQ(e.GetChip().Read(static_cast<uint32_t>(i)), static_cast<uint8_t>(i * 7 + 1)); });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, EscWhileARunWaits, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
+
 }  // namespace
 }  // namespace zolvek::testing

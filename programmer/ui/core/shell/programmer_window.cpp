@@ -1,0 +1,55 @@
+#include "programmer/ui/core/shell/programmer_window.h"
+
+namespace zolvek {
+
+ProgrammerWindow::ProgrammerWindow(Commands& commands, WaitLines::Show showWait)
+    : commands_(commands), showWait_(std::move(showWait)) {}
+
+int ProgrammerWindow::Prepare() {
+  const int status = commands_.Mode(kModeOperationDialog);
+  commands_.State().LinkStatus = status;
+  preparePending_ = status != kStatusOk;
+  return status;
+}
+
+void ProgrammerWindow::Opens(bool prepares) {
+  if (showWait_ && !line_) line_.emplace(commands_.State(), showWait_);
+  if (!prepares) return;
+  if (!commands_.Unowed()) {
+    preparePending_ = true;
+    return;
+  }
+  Prepare();
+}
+
+int ProgrammerWindow::BeginRun(bool autoRun) {
+  userEnded_ = false;
+  int status = preparePending_ ? Prepare() : kStatusOk;
+  if (status == kStatusOk && autoRun) {
+    // A run mode the link did not take is said by the Run's own commands.
+    commands_.State().LinkStatus = commands_.Auto(true);
+    if (commands_.State().LinkStatus == kStatusAborted) status = kStatusAborted;
+  }
+  if (status == kStatusOk) status = commands_.Idle();
+  userEnded_ = status == kStatusAborted;
+  return status != kStatusOk ? 1 : 0;
+}
+
+int ProgrammerWindow::PollStartKey() {
+  if (preparePending_) {
+    if (commands_.State().Offline == 1) return 0;
+    if (!commands_.Unowed()) {
+      commands_.State().LinkStatus = kStatusOk;
+      return 0;
+    }
+    if (Prepare() != kStatusOk) return 0;
+  }
+  return commands_.PollStartKey();
+}
+
+void ProgrammerWindow::Closes() {
+  preparePending_ = false;
+  if (commands_.Unowed()) commands_.BeginOperation();
+}
+
+}  // namespace zolvek
