@@ -44,8 +44,8 @@ ScriptedProgrammer& ScriptedProgrammer::Rate(uint32_t baud) {
   return *this;
 }
 
-ScriptedProgrammer& ScriptedProgrammer::StopTaking() {
-  script_.push_back({Step::Refuse, 0, {}, 0, 0});
+ScriptedProgrammer& ScriptedProgrammer::StopTaking(uint32_t forMs) {
+  script_.push_back({Step::Refuse, 0, {}, forMs, 0});
   return *this;
 }
 
@@ -64,7 +64,10 @@ void ScriptedProgrammer::RunSteps() {
         break;
       case Step::SetRate: baud_ = s.baud; break;
       case Step::Pull: pulled_ = true; break;
-      case Step::Refuse: refusing_ = true; break;
+      case Step::Refuse:
+        refusing_ = s.delay == 0;
+        refuseUntil_ = clock_.Tick() + s.delay;
+        break;
       case Step::ExpectByte: break;
     }
   }

@@ -55,7 +55,8 @@ public:
   ScriptedProgrammer& PullCable();
   // From here the programmer takes no byte (COM writes fail, LPT pin 15
   // stays low, the USB transmit queue never empties); it still answers.
-  ScriptedProgrammer& StopTaking();
+  // forMs: only for that long (0: for good).
+  ScriptedProgrammer& StopTaking(uint32_t forMs = 0);
 
   // --- Host side (the adapters) ---
   void HostWrites(uint8_t byte, uint32_t hostBaud = 0);
@@ -72,7 +73,7 @@ public:
   bool Pulled() const { return pulled_; }
   bool Refusing() {
     RunSteps();
-    return refusing_;
+    return refusing_ || static_cast<int32_t>(clock_.Tick() - refuseUntil_) < 0;
   }
 
   // --- Checks ---
@@ -120,6 +121,7 @@ private:
   uint32_t baud_ = 0;  // 0: any rate
   bool pulled_ = false;
   bool refusing_ = false;
+  uint32_t refuseUntil_ = 0;  // taking again from this tick
   int purges_ = 0;
 };
 

@@ -38,6 +38,21 @@ TEST_P(Settle, TheOwedFinalStatusGetsItsOwnTimeAfterTheAbortByte) {
   ExpectScriptDone();
 }
 
+// A programmer still at work when the settle answers it takes the abort
+// byte only once done (1.5 s, past one send's bound on LPT and USB): the
+// settle offers it again until it is taken, then takes the final status, so
+// the prompt after never reaches a programmer that still waits for it.
+TEST_P(Settle, AnAbortByteNotTakenAtOnceIsOfferedAgainUntilItIs) {
+  dev_.Reply({0}, 200).StopTaking(1500).Expect({1}).Reply({5}, 100).Command('V');
+  EndAfter(2);
+  EXPECT_EQ(link_->ReceiveByte(100, AfterReply::Answered(1, 3000)), 0);
+  ASSERT_TRUE(link_->Owes());
+  LetRun();
+  EXPECT_EQ(commands_->BeginOperation(), 0);
+  EXPECT_FALSE(link_->Owes());
+  ExpectScriptDone();
+}
+
 // While a debt stands nothing reaches the programmer and nothing it sends is
 // read but by the settle: sends, receives and USB blocks fail at once, as
 // the user's, and leave the owed reply for the settle.

@@ -46,5 +46,32 @@ TEST(InputGuard, AWaitPumpsTheQueueEveryFewMilliseconds) {
   }
 }
 
+// The link learns of an ESC pressed in a wait at once, though the wait
+// itself ends only after the grace: a command that waited for earlier work
+// is then the user's. The press is over once the handler is back in its
+// loop.
+TEST(InputGuard, TheLinkSeesThePressAtOnceAndUntilTheLoopIsIdle) {
+  vx930::testing::TestApp();
+  platform::VirtualClock clock(1000);
+  platform::ScopedClock scoped(clock);
+  OpsState ops;
+  HelpHookProc hook(ops);
+  platform::LatchingKeyState keys;
+  LinkState link;
+  {
+    InputGuard guard(hook, keys, link);
+    ASSERT_TRUE(link.EndAsked);
+    QWidget window;
+    EXPECT_FALSE(link.EndAsked());
+    QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    clock.Advance(InputGuard::kPumpMs);
+    EXPECT_TRUE(link.BetweenPasses());  // the wait goes on, in its grace
+    EXPECT_TRUE(link.EndAsked());
+    hook.LoopIdle();
+    EXPECT_FALSE(link.EndAsked());
+  }
+  EXPECT_FALSE(link.EndAsked);
+}
+
 }  // namespace
 }  // namespace zolvek
