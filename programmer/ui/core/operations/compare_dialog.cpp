@@ -1,10 +1,25 @@
 #include "programmer/ui/core/operations/compare_dialog.h"
 
 #include <new>
+#include <string>
 
 #include "platform/messages.h"
 
 namespace zolvek {
+
+namespace {
+
+std::string RestoreFailedText(bool userEnded, bool deviceInBuffer) {
+  std::string text = userEnded ? "Putting your data back into the programmer's buffer was stopped (USER Terminated)."
+                               : "Your data could not be put back into the programmer's buffer.";
+  text += deviceInBuffer ? " It now holds what the compare read from the device, not your data."
+                         : " It may no longer hold your data.";
+  return text +
+         "\n\nPress <Retry> to try again, or <Cancel> and reload the buffer (e.g. from its file) before you program "
+         "a device from it.";
+}
+
+}  // namespace
 
 std::vector<uint8_t>& CompareDialog::CopyTarget() {
   return Ops().BufferKind.IsInternal() ? compareCopy_ : Ops().PcBuffer;
@@ -50,6 +65,7 @@ void CompareDialog::DoRun() {
   if (listChanged) listChanged();
   message_.Draw(0, "Comparing now...       ");
   if (IdCheckFails(0, "ID code error !")) return;
+  if (Ops().BufferKind.IsInternal()) deviceInBuffer_ = true;
   CompareContext context;
   context.list = this;
   context.transfers = RangeTransfersFor(transfers_, Ops());
@@ -67,14 +83,36 @@ void CompareDialog::DoRun() {
 void CompareDialog::DoClose() {
   e_.Prog().ResetProgress();
   window_.Closes();
-  if (HeldInProgrammer() && copyComplete_) {
-    host_.SetBusyCursor(true);
-    LoadCodeToProgrammer(e_, nullptr, RangeTransfersFor(transfers_, Ops()), CopyTarget(), Ops().BufferStart,
-                         Ops().BufferEnd);
-    host_.SetBusyCursor(false);
-  }
+  if (HeldInProgrammer() && copyComplete_) RestoreBuffer();
   compareCopy_ = {};
   copyComplete_ = false;
+}
+
+void CompareDialog::RestoreBuffer() {
+  bool userEnded = false;
+  while (!TryRestore(userEnded)) {
+    const platform::Answer answer =
+        platform::Messages().Show({RestoreFailedText(userEnded, deviceInBuffer_), "Programmer Status",
+                                   platform::Buttons::RetryCancel, platform::Icon::Error});
+    if (answer != platform::Answer::Retry) {
+      // The checksum shown is that of the data the buffer no longer holds.
+      if (StatusPanelSink* panel = host_.Panel()) panel->SetPanelText(PanelField::BufferChecksum, "----");
+      return;
+    }
+  }
+}
+
+bool CompareDialog::TryRestore(bool& userEnded) {
+  // An ESC use of its own: the press that ended the last try, still standing
+  // while its box was up, must not end this one.
+  const OperationEngine::OperationScope scope(e_);
+  const uint32_t userEnds = e_.Link().UserEnds();
+  host_.SetBusyCursor(true);
+  const bool restored = LoadCodeToProgrammer(e_, nullptr, RangeTransfersFor(transfers_, Ops()), CopyTarget(),
+                                             Ops().BufferStart, Ops().BufferEnd) == 0;
+  host_.SetBusyCursor(false);
+  userEnded = e_.Link().UserEnds() != userEnds;
+  return restored;
 }
 
 }  // namespace zolvek
