@@ -127,6 +127,29 @@ TEST(Faults, APulledCableLetsNothingThroughUntilPluggedBack) {
   EXPECT_EQ(h.Say({'A', 'T', 'B'}, 2), (Bytes{'O', 0x01}));
 }
 
+// A stalled programmer's time stands: it answers nothing, takes nothing in
+// and shows busy; resumed, it goes on where it stopped: what was due comes
+// at once, the work in hand takes the rest of its time, and what the host
+// sent meanwhile is taken then, in order.
+TEST(Faults, AStalledProgrammerGoesOnWhereItStoppedOnceResumed) {
+  SimHost h;
+  h.Prog().AddFault(Rule("B:late:300"));
+  h.Write({'A', 'T'});
+  EXPECT_EQ(h.Read(1, 10), Bytes{'O'});
+  h.Write({'B'});
+  EXPECT_TRUE(h.Read(1, 100).empty());
+  h.Prog().Stall();
+  EXPECT_FALSE(h.Prog().ReadyForInput());
+  EXPECT_TRUE(h.Read(1, 1000).empty());  // 200 ms of its work were left
+  h.Write({'A', 'T'});
+  EXPECT_EQ(h.Prog().InputBacklog(), 2u);
+  h.Prog().Resume();
+  EXPECT_TRUE(h.Read(1, 150).empty());
+  EXPECT_EQ(h.Read(1, 100), Bytes{0x01});
+  EXPECT_EQ(h.Read(1, 10), Bytes{'O'});
+  EXPECT_FALSE(h.Prog().Stalled());
+}
+
 TEST(Faults, TheLogShowsTheFaultsThatShapedACommand) {
   SimHost h;
   h.Prog().AddFault(Rule("B:pack:9"));

@@ -19,7 +19,10 @@
 //
 // A link wait has no abort point of its own; once ESC has been pressed and
 // the work has not ended within kEscGraceMs (an operation reaches its own
-// abort point first where one comes), the wait is ended (EndWait), and the
+// abort point first where one comes), the wait is ended (EndWait). The
+// link learns of the press at once all the same (EndAsked): a command that
+// was waiting for the programmer's earlier work is the user's even when that
+// work ends within the grace. Where the wait is ended, the
 // link takes it as the user's: LinkStatus 5, "USER Terminated", with what
 // the programmer still owes kept for the next command. The press counts
 // for an operation, and equally for any other wait it reaches while the

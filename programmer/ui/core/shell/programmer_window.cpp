@@ -25,11 +25,10 @@ void ProgrammerWindow::Opens(bool prepares) {
 int ProgrammerWindow::BeginRun(bool autoRun) {
   userEnded_ = false;
   int status = preparePending_ ? Prepare() : kStatusOk;
-  if (status == kStatusOk && autoRun) {
-    // A run mode the link did not take is said by the Run's own commands.
-    commands_.State().LinkStatus = commands_.Auto(true);
-    if (commands_.State().LinkStatus == kStatusAborted) status = kStatusAborted;
-  }
+  // A run mode the link did not take is said by the Run's own commands.
+  if (status == kStatusOk && autoRun && commands_.BeginAutoRun() != 0 &&
+      commands_.State().LinkStatus == kStatusAborted)
+    status = kStatusAborted;
   if (status == kStatusOk) status = commands_.Idle();
   userEnded_ = status == kStatusAborted;
   return status != kStatusOk ? 1 : 0;
