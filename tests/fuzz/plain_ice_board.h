@@ -16,9 +16,10 @@
 // the board behaves: answers in time, late (40 to 1060 ms), not at all
 // (the frame is lost), spoiled on the way (one byte changed: the checksum,
 // or a byte before it, which then no longer sums to the checksum as sent),
-// with a wrong Code, too short, or after a stray byte; how many busy answers
-// a run or a two-phase request gives before ready; and how a program block
-// is answered (accepted, 12, 14, an error). Line faults are kept apart, as
+// with a wrong Code and the checksum summed over it (another command's Code,
+// as a reply to an earlier request has), too short, or after a stray byte;
+// how many busy answers a run or a two-phase request gives before ready; and
+// how a program block is answered (accepted, 12, 14, an error). Line faults are kept apart, as
 // on a link that works: after one, the next comes only once every reply is
 // out and kFaultGapMs have passed.
 // Each reply byte is tagged with the number of the frame it answers, so the
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -124,6 +126,9 @@ public:
   bool Spoiled(uint32_t frame) const { return spoiled_.at(frame - 1); }
   // The Code the board's reply to the frame carried; 0 for a frame it lost.
   uint8_t CodeOf(uint32_t frame) const { return codes_.at(frame - 1); }
+  // The reply to the frame carried a Code other than the board meant, its
+  // checksum summed over it: only the Code tells it from a good one.
+  bool WrongCode(uint32_t frame) const { return wrongCodes_.at(frame - 1); }
   // No byte of a reply is still to come: whatever the host sends next is
   // answered behind nothing.
   bool Quiet() const { return rx_.empty() || Before(rx_.back().due, platform::CurrentClock().Tick()); }
@@ -236,6 +241,22 @@ private:
       case kRxVersion: return len == 0;
       default: return false;
     }
+  }
+
+  // A Code other than `code` for a reply to `cmd`: another command's, picked
+  // by `pick`, never one the command's own replies may carry (a busy check's
+  // two states, a program block's answers), since nothing could tell those
+  // from a good reply; else the Code moved by 0x40.
+  static uint8_t OtherCode(uint8_t cmd, uint8_t code, uint8_t pick) {
+    static constexpr uint8_t kCommands[] = {
+        kTxROM,        kRun,           kStop,         kReset,          kReqInRAM,       kTxInRAM,        kReq1kRAM,
+        kTx1kRAM,      kTxBrkPnt,      kBusyCheck,    kClearBrkPnt,    kRxROM,          kEraseChip,      kStep,
+        kRunRange,     kReqSFR,        kTxSFR,        kFetchSFR,       kFetchInRAM,     kFetch1kRAM,     kTxLockBits,
+        kReqLockBits,  kFetchLockBits, kReqSignature, kFetchSignature, kReqExRAM,       kTxExRAM,        kFetchExRAM,
+        kReqInRAMList, kReq1kRAMList,  kReqExRAMList, kFetchInRAMList, kFetch1kRAMList, kFetchExRAMList, kRxVersion};
+    const uint8_t other = kCommands[pick % std::size(kCommands)];
+    const bool answer = (cmd == kBusyCheck || cmd == kTxROM) && (other == 1 || other == 12 || other == 14);
+    return other == code || answer ? static_cast<uint8_t>(code + 0x40) : other;
   }
 
   static std::vector<uint8_t> Reply(uint8_t code, uint8_t r1, uint8_t r2, const uint8_t* data = nullptr, size_t n = 0) {
@@ -353,6 +374,7 @@ private:
     if (fault >= 10) lastFault_ = now;
     clean_.push_back(!backlog && fault < 10);
     spoiled_.push_back(fault == 12);
+    wrongCodes_.push_back(fault == 13);
     if (fault == 10) {  // lost on its way: not carried out, not answered
       done_.push_back(false);
       codes_.push_back(0);
@@ -371,7 +393,9 @@ private:
         break;
       }
       case 13:
-        reply[3] = static_cast<uint8_t>(reply[3] + 0x40);
+        // Upper nibble 0: the Code moved by 0x40, as scripts always had it;
+        // else another command's, picked by the next script byte.
+        reply[3] = how >> 4 ? OtherCode(f[3], reply[3], Next()) : static_cast<uint8_t>(reply[3] + 0x40);
         reply.back() = Negated(reply.data(), reply.size() - 1);
         break;
       case 14: reply.resize(1 + Next() % (reply.size() - 1)); break;
@@ -400,6 +424,7 @@ private:
   std::vector<bool> clean_;
   std::vector<bool> spoiled_;
   std::vector<uint8_t> codes_;
+  std::vector<bool> wrongCodes_;
   std::vector<std::pair<uint32_t, uint8_t>> statuses_;
   uint32_t lastReplyFrame_ = 0;
   std::optional<uint32_t> lastFault_;

@@ -3,8 +3,11 @@
 // bytes within the abandoned wait's bound (a block read's with the block's
 // work), the final status within its own time after the abort byte, a send
 // the user ended at the operation's own pace, nothing sent or read while the
-// debt stands, and a poll that never holds the window.
+// debt stands, a poll that never holds the window, and then the longest
+// quiet before the next prompt, as the clock shows it waited.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "tests/programmer/link/link_fixture.h"
 
@@ -85,10 +88,10 @@ TEST_P(Settle, WhileADebtStandsEveryExchangeIsRefusedAndTouchesNothing) {
 TEST_P(Settle, APollWaitsForTheQuietWithoutHoldingTheWindow) {
   dev_.Reply({0}, 100).Command('V');
   EndAfter(2);
+  const uint32_t began = Now();
   EXPECT_EQ(link_->ReceiveByte(100), 0);
   LetRun();
-  const uint32_t quiet = link_->QuietMs();
-  ASSERT_GT(quiet, 100u);
+  const uint32_t quiet = state_.Timings.quietMaxMs;
   int polls = 0;
   bool clear = false;
   uint32_t cleared = 0;
@@ -101,8 +104,10 @@ TEST_P(Settle, APollWaitsForTheQuietWithoutHoldingTheWindow) {
     clock_.Advance(50);
   }
   ASSERT_TRUE(clear);
-  // The owed byte came 100 ms in; the line was clear one quiet time later.
-  EXPECT_GE(cleared, 1000 + 100 + quiet - 60);
+  // The owed byte came 100 ms in and was taken by the next poll; the line
+  // was clear one quiet time after that, at the first poll past it.
+  EXPECT_GE(cleared, began + 100 + quiet);
+  EXPECT_LE(cleared, began + 100 + 50 + quiet + 50);
   EXPECT_FALSE(link_->Owes());
   EXPECT_EQ(commands_->BeginOperation(), 0);
   ExpectScriptDone();
@@ -114,23 +119,53 @@ TEST_P(Settle, APollWaitsForTheQuietWithoutHoldingTheWindow) {
 TEST_P(Settle, AStartKeyPollWhileOwedSendsNothingAndNeverWaits) {
   dev_.Reply({0}, 600).Command('J').Reply({1});
   EndAfter(2);
+  const uint32_t began = Now();
   EXPECT_EQ(link_->ReceiveByte(100), 0);
   LetRun();
-  int polls = 0;
-  for (bool owes = true; owes && polls < 100; ++polls) {
+  uint32_t through = 0;
+  for (int polls = 0; through == 0 && polls < 100; ++polls) {
     const uint32_t before = Now();
     EXPECT_EQ(commands_->PollStartKey(), 0);  // answered 1 once through: not pressed
     EXPECT_EQ(state_.LinkStatus, kStatusOk);
-    owes = link_->Owes();
-    if (owes) {
+    if (link_->Owes()) {
       EXPECT_LE(Now() - before, 20u);
       EXPECT_TRUE(dev_.Heard().empty()) << "poll " << polls << " reached the programmer";
+    } else {
+      through = before;
     }
     clock_.Advance(100);
   }
-  // The owed reply came 600 ms in; a quiet time later the poll got through.
-  EXPECT_GE(polls, static_cast<int>((600 + link_->QuietMs()) / 100) - 1);
+  // The owed reply came 600 ms in and was taken by the next poll; the poll
+  // got through the first time the line had then been quiet for the
+  // longest quiet (the programmer may have been left in the middle of
+  // something).
+  ASSERT_NE(through, 0u);
+  const uint32_t quiet = state_.Timings.quietMaxMs;
+  EXPECT_GE(through, began + 600 + quiet);
+  EXPECT_LE(through, began + 600 + 100 + quiet + 100);
   ExpectScriptDone();
+}
+
+// The command after it settles first: it takes the owed reply, then waits
+// for the longest quiet, started again by a byte that comes meanwhile (a
+// status the programmer sends late), so that byte is never taken for the
+// prompt's answer.
+TEST_P(Settle, TheNextCommandWaitsTheLongestQuietAfterTheLastByteThatCame) {
+  constexpr uint32_t kStrayAt = 700;
+  dev_.Reply({0}, 100).Reply({0x55}, kStrayAt).Command('V');
+  EndAfter(2);
+  const uint32_t began = Now();
+  EXPECT_EQ(link_->ReceiveByte(100), 0);
+  LetRun();
+  EXPECT_EQ(link_->SendCommand('V'), kStatusOk);
+  ExpectScriptDone();
+  const std::vector<uint32_t> heard = dev_.HeardTimes();
+  ASSERT_FALSE(heard.empty());
+  const uint32_t quiet = state_.Timings.quietMaxMs;
+  const LinkTimings& t = state_.Timings;
+  const uint32_t pass = GetParam() == kLinkUsb ? t.usbPassMs : GetParam() == kLinkLpt ? t.lptPassMs : t.comPassMs;
+  EXPECT_GE(heard.front(), began + kStrayAt + quiet);
+  EXPECT_LE(heard.front(), began + kStrayAt + quiet + 2 * pass);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Settle, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), LinkName);

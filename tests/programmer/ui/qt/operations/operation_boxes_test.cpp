@@ -2,7 +2,9 @@
 // programmer: each opens under its template's name with its controls by
 // their ids; a Run that passes and one that fails; ESC during a Run aborts
 // it, does not close the dialog, and the dialog takes the next Run; the Y key
-// runs through the 300 ms timer; the block and lock-bit set-up dialogs.
+// runs through the 300 ms timer; a Run that must first wait for the
+// programmer says so on screen for that wait only; the block and lock-bit
+// set-up dialogs.
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
@@ -17,6 +19,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "platform/qt/key_state_filter.h"
 #include "programmer/ui/qt/operations/compare_box.h"
@@ -72,6 +75,26 @@ private:
   QMetaObject::Connection idle_;
 };
 
+// The first line of a text field's view as each paint put it on screen.
+class PaintedLine final : public QObject {
+public:
+  PaintedLine(QWidget& view, const TextField& field) : view_(view), field_(field) { view_.installEventFilter(this); }
+  ~PaintedLine() override { view_.removeEventFilter(this); }
+  // What the view shows now: the line its last paint drew ("" before any).
+  const std::string& Shown() const { return shown_; }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) shown_ = field_.Line(0);
+    return false;
+  }
+
+private:
+  QWidget& view_;
+  const TextField& field_;
+  std::string shown_;
+};
+
 class OperationBoxesTest : public ::testing::Test {
 protected:
   explicit OperationBoxesTest(std::pair<uint32_t, uint32_t> device = Device("INTEL", "87C51FC"))
@@ -86,6 +109,48 @@ protected:
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+  }
+
+  // A Run of the box after a wait the user ended, its programmer owing a
+  // reply for a second more (a Run that passes before it leaves a line to
+  // hide, and the Run passes as that one did); `done`:
+  // what its first line shows at the end, exactly. `shot`: where a picture
+  // of the waiting box goes when ZOLVEK_SHOTS names a folder.
+  void ExpectTheWaitShown(OperationBox& box, const std::string& done, const char* shot) {
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    rig_.host_.Clear();
+    QTest::mouseClick(box.RunButton(), Qt::LeftButton);
+    const std::string passed = rig_.host_.Beeps();
+    ASSERT_EQ(passed.find("error"), std::string::npos) << passed;
+    rig_.host_.Clear();
+    rig_.state_.BetweenPasses = [] { return false; };
+    EXPECT_EQ(rig_.link_->ReceiveByte(100), 0);
+    ASSERT_TRUE(rig_.link_->Owes());
+
+    const TextField& field = box.Model().Message();
+    const PaintedLine painted(*box.MessageView(), field);
+    auto waiting = [&] { return painted.Shown().rfind(kSettleWaitLine, 0) == 0; };
+    bool shownWhileOwed = false, shownAtWork = false;
+    QImage picture;
+    rig_.state_.BetweenPasses = [&] {
+      if (!rig_.link_->Owes()) {
+        shownAtWork = shownAtWork || waiting();
+      } else if (waiting()) {
+        shownWhileOwed = true;
+        if (picture.isNull()) picture = box.grab().toImage();
+      }
+      return true;
+    };
+    QTest::mouseClick(box.RunButton(), Qt::LeftButton);
+    rig_.state_.BetweenPasses = nullptr;
+    EXPECT_TRUE(shownWhileOwed) << "the waiting line was not on screen while the programmer owed";
+    EXPECT_FALSE(shownAtWork) << "the waiting line stayed on screen while the programmer was at the Run's work";
+    EXPECT_EQ(painted.Shown(), done) << "the waiting line left a trace";
+    EXPECT_EQ(field.Line(0), done);
+    EXPECT_EQ(rig_.host_.Beeps(), passed);  // and then it ran as before
+    if (const char* dir = std::getenv("ZOLVEK_SHOTS"); dir && !picture.isNull())
+      picture.save(QString("%1/%2").arg(dir, shot));
   }
 
   QApplication& app_;
@@ -167,33 +232,25 @@ TEST_F(OperationBoxesTest, EscAbortsTheRunWithoutClosingTheDialogAndTheNextRunWo
 }
 
 // After a wait the user ended, a Run first waits for what the programmer
-// owes: the dialog says so on its first line while it waits, and then runs.
-TEST_F(OperationBoxesTest, TheProgramBoxSaysItWaitsForTheProgrammerBeforeItRuns) {
-  ProgramDialog model(engine_, rig_.host_);
-  model.Open();
-  ProgramBox box(model);
-  box.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  // A reply the user gave up on, owed for a second more.
-  rig_.state_.BetweenPasses = [] { return false; };
-  EXPECT_EQ(rig_.link_->ReceiveByte(100), 0);
-  ASSERT_TRUE(rig_.link_->Owes());
-  QImage shot;
-  rig_.state_.BetweenPasses = [&] {
-    if (shot.isNull() && model.Message().Line(0).rfind(kSettleWaitLine, 0) == 0) {
-      QCoreApplication::processEvents();
-      shot = box.grab().toImage();
-      if (const char* dir = std::getenv("ZOLVEK_SHOTS")) shot.save(QString("%1/esc_wait.png").arg(dir));
-    }
-    return true;
-  };
-  QTest::mouseClick(box.RunButton(), Qt::LeftButton);
-  ASSERT_FALSE(shot.isNull()) << "the waiting line was never shown";
-  // Drawn over the waiting line's blanks.
-  EXPECT_EQ(model.Message().Line(0).rfind("Program OK!", 0), 0u) << model.Message().Line(0);
-  EXPECT_EQ(model.Message().Line(0).find("Waiting"), std::string::npos);
-  EXPECT_EQ(rig_.host_.Beeps(), "ok");
-  rig_.state_.BetweenPasses = nullptr;
+// owes: the window's first line says so on screen while it waits, no longer
+// (not while the programmer is at the Run's own work), and nothing of it is
+// left once the Run is done, on a box whose Run redraws the whole line and
+// on one that draws over only a part of it.
+TEST_F(OperationBoxesTest, ARunSaysOnItsFirstLineThatItWaitsForTheProgrammerWhileItWaits) {
+  {
+    SCOPED_TRACE("program");
+    ProgramDialog model(engine_, rig_.host_);
+    model.Open();
+    ProgramBox box(model);
+    ExpectTheWaitShown(box, "Program OK!            ", "esc_wait.png");
+  }
+  {
+    SCOPED_TRACE("signature");
+    SignatureDialog model(engine_, rig_.host_);
+    model.Open();
+    SignatureBox box(model);
+    ExpectTheWaitShown(box, "Read ok             ", "esc_wait_signature.png");
+  }
 }
 
 TEST_F(OperationBoxesTest, TheYKeyRunsThroughTheTimer) {
