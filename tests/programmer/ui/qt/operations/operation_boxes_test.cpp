@@ -133,8 +133,10 @@ protected:
     auto waiting = [&] { return painted.Shown().rfind(kSettleWaitLine, 0) == 0; };
     bool shownWhileOwed = false, shownAtWork = false;
     QImage picture;
+    // The Run is at its own work once one of its commands reached the programmer.
+    const std::size_t before = rig_.prog_->Log().Size();
     rig_.state_.BetweenPasses = [&] {
-      if (!rig_.link_->Owes()) {
+      if (rig_.prog_->Log().Size() != before) {
         shownAtWork = shownAtWork || waiting();
       } else if (waiting()) {
         shownWhileOwed = true;
