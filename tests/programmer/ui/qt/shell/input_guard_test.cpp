@@ -16,14 +16,20 @@ namespace {
 // wait, however long the wait: an ESC the user gives in the middle of it is
 // seen within the pump's period, and a wait shorter than a second still
 // pumps. Virtual time: each pass of the wait is a millisecond.
-TEST(InputGuard, AWaitPumpsTheQueueEveryFewMilliseconds) {
-  vx930::testing::TestApp();
-  platform::VirtualClock clock(1000);
-  platform::ScopedClock scoped(clock);
+// The hook, the keys and the link of an application on virtual time.
+class InputGuardTest : public ::testing::Test {
+protected:
+  InputGuardTest() { vx930::testing::TestApp(); }
+
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock scoped{clock};
   OpsState ops;
-  HelpHookProc hook(ops);
+  HelpHookProc hook{ops};
   platform::LatchingKeyState keys;
   LinkState link;
+};
+
+TEST_F(InputGuardTest, AWaitPumpsTheQueueEveryFewMilliseconds) {
   InputGuard guard(hook, keys, link);
   ops.OperationBusy = 1;
   QWidget window;
@@ -50,14 +56,7 @@ TEST(InputGuard, AWaitPumpsTheQueueEveryFewMilliseconds) {
 // itself ends only after the grace: a command that waited for earlier work
 // is then the user's. The press is over once the handler is back in its
 // loop.
-TEST(InputGuard, TheLinkSeesThePressAtOnceAndUntilTheLoopIsIdle) {
-  vx930::testing::TestApp();
-  platform::VirtualClock clock(1000);
-  platform::ScopedClock scoped(clock);
-  OpsState ops;
-  HelpHookProc hook(ops);
-  platform::LatchingKeyState keys;
-  LinkState link;
+TEST_F(InputGuardTest, TheLinkSeesThePressAtOnceAndUntilTheLoopIsIdle) {
   {
     InputGuard guard(hook, keys, link);
     ASSERT_TRUE(link.EndAsked);
