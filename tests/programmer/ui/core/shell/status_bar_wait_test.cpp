@@ -104,7 +104,8 @@ protected:
   // in the programmer; then left owing a full erase that the chip ends
   // 4 s in (the ESC came 1 s in, its wait ended at 3 s).
   void Start() {
-    const auto [mfr, type] = FindDevice([&](uint32_t, uint32_t, const DeviceTypeRecord& d) { return GetParam().device(d); });
+    const auto [mfr, type] =
+        FindDevice([&](uint32_t, uint32_t, const DeviceTypeRecord& d) { return GetParam().device(d); });
     const DeviceTypeRecord& d = *FindDeviceType(mfr, type);
     RigOptions options;
     options.config.chip.name = d.name;
