@@ -12,9 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "programmer/ui/core/config/config_choice.h"
 #include "programmer/ui/core/config/voltage_dialog.h"
+#include "programmer/ui/core/shell/settle_wait_scope.h"
 #include "tests/programmer/ui/core/config/config_rig.h"
 #include "tests/programmer/ui/core/hooked_user.h"
 #include "tests/programmer/ui/core/owing.h"
@@ -168,6 +170,56 @@ TEST_P(ConfigOwed, EscInAButtonsWaitEndsItAsTheUsersAndTheNextClickPasses) {
     EXPECT_FALSE(rig.link_->Owes());
     EXPECT_EQ(rig.prog_->Log().ComplaintText(), "");
   }
+}
+
+// The main window's status bar, part 0.
+class StatusBar final : public StatusSink {
+public:
+  void SetStatusText(int part, const std::string& text) override {
+    if (part == 0) texts.push_back(text);
+  }
+  void SetMainProgress(int) override {}
+  std::vector<std::string> texts;
+};
+
+// A dialog without result lines (family 0x21's option bits) leaves the say
+// of a button's wait to the line under it, the status bar; ESC in that wait
+// ends the button's work as the user's, said in a box as its other
+// failures are.
+TEST_P(ConfigOwed, ADialogWithoutResultLinesSaysTheUsersEndInABox) {
+  ConfigRig rig(GetParam(), Pick({0x21}), SlowErase);
+  StatusBar bar;
+  rig.progress_.SetSinks(&bar, &rig.sounds_);
+  const SettleWaitScope statusLine(rig.state_, [&](bool waiting) { rig.progress_.ShowSettleWait(waiting); });
+  HookedUser user(rig.state_, rig.ops_);
+  auto dialog = rig.Open();
+  ASSERT_TRUE(dialog);
+  ASSERT_FALSE(dialog->HasResultPanel());
+  LeaveOwing(*rig.engine_, *rig.prog_, user, Owing::Stalled, 4000, 3500);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  rig.progress_.SetStatusText("Ready");
+  bar.texts.clear();
+  const std::string letters = rig.Letters();
+
+  const uint32_t start = rig.clock_.Tick();
+  user.PressAt(start + 1000);
+  user.At(start + 1300, [&] { rig.prog_->Resume(); });
+  dialog->Click(ctl::kRead);
+  EXPECT_TRUE(user.Pressed());
+  EXPECT_LE(rig.clock_.Tick() - start, 1000 + kEscEndsWithinMs);
+  EXPECT_EQ(bar.texts, (std::vector<std::string>{"Programmer busy...", "Ready"}));
+  EXPECT_EQ(rig.state_.LinkStatus, kStatusAborted);
+  EXPECT_EQ(rig.Messages(), std::vector<std::string>{"USER Terminated"});
+  const std::string now = rig.Letters();
+  EXPECT_EQ(now.substr(0, letters.size()), letters);
+  EXPECT_EQ(now.find_first_not_of('P', letters.size()), std::string::npos) << now;
+
+  user.Idle();
+  rig.host_.recorded.Clear();
+  dialog->Click(ctl::kRead);
+  EXPECT_EQ(rig.state_.LinkStatus, kStatusOk);
+  EXPECT_TRUE(rig.Messages().empty()) << rig.Messages().front();
+  EXPECT_EQ(rig.prog_->Log().ComplaintText(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ConfigOwed, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), SimLinkName);
