@@ -104,9 +104,13 @@ int ConfigDialog::SendRegisters() { return ConfigTransfers(Cmd()).SetConfigRegis
 
 bool ConfigDialog::BeginWork() {
   if (window_->BeginRun() == 0 || !window_->UserEnded()) return true;
+  ReportUserEnd();
+  return false;
+}
+
+void ConfigDialog::ReportUserEnd() {
   ClearLines(static_cast<int>(lines_.size()));
   Fail(0, "USER Terminated");
-  return false;
 }
 
 bool ConfigDialog::BeginChipWork(int lines) {

@@ -31,7 +31,8 @@
 //   is open (before, and in a dialog without result lines, the main window's
 //   status bar says it); the line it hid comes back after. ESC in that wait
 //   ends the button's work before anything of it is sent ("USER Terminated"
-//   on line 0, the error beep). Close and Cancel never wait for it.
+//   on line 0, the error beep; a dialog without result lines says it as its
+//   other failures, ReportUserEnd). Close and Cancel never wait for it.
 #pragma once
 
 #include <cstdint>
@@ -141,6 +142,10 @@ protected:
   // A failed ID check: "ID error !" (or the link's failure, see
   // IdCheckFailureLine) on line 0 with the error beep.
   virtual void ReportIdCheckFailure();
+  // A button's work the user ended while it waited for the programmer's
+  // earlier work: every result line cleared, "USER Terminated" on line 0
+  // with the error beep.
+  virtual void ReportUserEnd();
 
   OpsState& Ops() { return engine_.Ops(); }
   Commands& Cmd() { return engine_.Cmd(); }

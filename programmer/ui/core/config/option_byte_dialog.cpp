@@ -72,6 +72,8 @@ void OptionByteDialog::OnOpen() {
 
 void OptionByteDialog::ReportIdCheckFailure() { StopBox(IdCheckFailureMessage(Cmd().State(), kIdCodeError)); }
 
+void OptionByteDialog::ReportUserEnd() { StopBox("USER Terminated"); }
+
 After OptionByteDialog::OnClick(int id) {
   switch (id) {
     case ctl::kOk:

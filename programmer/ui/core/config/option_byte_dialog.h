@@ -6,7 +6,8 @@
 // Faults mended, and choices where the program's own rules are silent:
 // - Having no result panel, the dialog reports a failed Read or Program in
 //   a message box ("Read error !", "Program error"), as it does the ID
-//   mismatch; success stays silent.
+//   mismatch and a Read or Program the user ended while it waited for the
+//   programmer ("USER Terminated"); success stays silent.
 // - A Program whose bytes did not reach the programmer's registers programs
 //   nothing.
 #pragma once
@@ -38,6 +39,7 @@ public:
 private:
   After OnClick(int id) override;
   void ReportIdCheckFailure() override;
+  void ReportUserEnd() override;
   void Read();
   void Program();
 

@@ -65,6 +65,20 @@ public:
   std::function<bool(Dialog)> answer;
 };
 
+// The main window's status bar: part 0 as it stands, and every text it was
+// given, in order.
+class RecordingStatusBar final : public StatusSink {
+public:
+  void SetStatusText(int part, const std::string& text) override {
+    if (part != 0) return;
+    part0 = text;
+    texts.push_back(text);
+  }
+  void SetMainProgress(int) override {}
+  std::string part0;
+  std::vector<std::string> texts;
+};
+
 // A driver image for every device: a small one, the same for all.
 class TestDriverImages final : public DriverImageSource {
 public:
@@ -158,6 +172,7 @@ public:
       ShellHost host;
       host.MainWindow = &frame_;
       host.dialogs = &dialogs_;
+      host.status = &statusBar_;
       shell_ = std::make_unique<Shell>(link_, ops_, shellState_, platform, host);
       frame_.onClose = [this] { shell_->Destroy(); };
     }
@@ -200,6 +215,7 @@ public:
   ShellState shellState_;
   FakeFrame frame_;
   FakeDialogs dialogs_;
+  RecordingStatusBar statusBar_;
   std::map<int, int> comOpens;
   std::unique_ptr<Shell> shell_;
 };

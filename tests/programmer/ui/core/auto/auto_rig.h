@@ -51,9 +51,13 @@ public:
     if (sectorAction) sectorAction();
   }
   void RunLockBitSelect() override { ++lockBitSelects; }
-  void Repaint() override { ++repaints; }
+  void Repaint() override {
+    ++repaints;
+    if (repainted) repainted();
+  }
 
   std::function<void(SerialNumberDialog&)> serialAction;
+  std::function<void()> repainted;
   std::function<void()> sectorAction;
   int depth = 0, cursorCalls = 0, serialBoxes = 0, sectorBoxes = 0, lockBitSelects = 0, repaints = 0;
 };
