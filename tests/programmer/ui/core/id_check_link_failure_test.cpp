@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/programmer/ui/core/editor/quiet_table_host.h"
 #include "programmer/ui/core/editor/encr_table.h"
 #include "tests/programmer/ui/core/auto/auto_rig.h"
 #include "tests/programmer/ui/core/config/config_rig.h"
@@ -124,19 +125,6 @@ public:
 private:
   ConfigRig rig_;
   std::unique_ptr<ConfigDialog> dialog_;
-};
-
-class QuietTableHost final : public EncrTableHost {
-public:
-  void EnableEncryptionCommand(bool) override {}
-  void EnableMainWindow(bool) override {}
-  void EnableProgramItem(bool) override {}
-  void MoveWindow(const WindowRect&) override {}
-  WindowRect CurrentRect() const override { return {}; }
-  std::optional<std::string> AskLoadPath() override { return std::nullopt; }
-  std::optional<std::string> AskSavePath() override { return std::nullopt; }
-  void DestroyWindow() override {}
-  void SetBusyCursor(bool) override {}
 };
 
 // The table window's Program, whose failures go in stop boxes.

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/programmer/ui/core/editor/quiet_table_host.h"
 #include "programmer/link/buffer_transfers.h"
 #include "programmer/ui/core/config/config_option_dialog.h"
 #include "programmer/ui/core/editor/encr_table.h"
@@ -41,19 +42,6 @@ class QuietConfigHost final : public ConfigDialogHost {
 public:
   void SetBusyCursor(bool) override {}
   bool ProgrammerBusy() const override { return false; }
-};
-
-class QuietTableHost final : public EncrTableHost {
-public:
-  void EnableEncryptionCommand(bool) override {}
-  void EnableMainWindow(bool) override {}
-  void EnableProgramItem(bool) override {}
-  void MoveWindow(const WindowRect&) override {}
-  WindowRect CurrentRect() const override { return {}; }
-  std::optional<std::string> AskLoadPath() override { return std::nullopt; }
-  std::optional<std::string> AskSavePath() override { return std::nullopt; }
-  void DestroyWindow() override {}
-  void SetBusyCursor(bool) override {}
 };
 
 // A command of a window without a line of its own: it runs, and says
