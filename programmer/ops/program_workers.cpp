@@ -191,17 +191,24 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
   // What follows a reply of the cycles, for the settle after a wait the user
   // ended. After a program pass's reply (0xAA) it awaits the 'U', then a
   // check handshake, then, the check failed, the next cycle's handshake:
-  // three abort bytes end it and its final status follows (after the fourth
-  // cycle it ends at the second). A check page's reply is followed by the
-  // next check handshake, or the next cycle's: two. After the closing
-  // check's last page it checks the rest of the zone, sends its pass reply
-  // and awaits the 'U' (the abort byte stands for it), then its final
-  // status; after an earlier closing page the abort byte ends the check, and
-  // the pass reply follows the rest of the zone's check.
+  // three abort bytes end it and its final status follows; in the fourth
+  // cycle the failed check ends it, at the second. A check page's reply is
+  // followed by the next check handshake, then the next cycle's: two (one
+  // in the fourth cycle). After the closing check's last page it checks the
+  // rest of the zone, sends its pass reply and awaits the 'U' (the abort
+  // byte stands for it), then its final status; after an earlier closing
+  // page the abort byte ends the check, and the pass reply follows the rest
+  // of the zone's check.
   const uint32_t statusMs = link.WaitMs(program_wait::kPage);
-  const AfterReply afterPassReply = AfterReply::Answered(3, statusMs);
+  int cycle = 1;
+  // `aborts` up to the next cycle's first handshake; the fourth cycle has
+  // none, its failed check ends it.
+  auto toNextCycle = [&](uint8_t aborts) {
+    return AfterReply::Answered(static_cast<uint8_t>(cycle < 4 ? aborts : aborts - 1), statusMs);
+  };
+  auto afterPassReply = [&] { return toNextCycle(3); };
   auto afterCheck = [&](uint32_t j, bool closing) {
-    if (!closing) return AfterReply::Answered(2, statusMs);
+    if (!closing) return toNextCycle(2);
     if (j + 1 < pages) {
       const uint64_t rest = uint64_t{ops.DeviceEnd} - e.SmallPageAddress(j + 1) + 1;
       return AfterReply::Answered(1, link.WaitMs(WorkWait(e, program_wait::kPassPage, rest, t.readByteUs)));
@@ -228,7 +235,7 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
   };
 
   bool checked = false;
-  for (int cycle = 1; cycle <= 4 && !checked; ++cycle) {
+  for (; cycle <= 4 && !checked; ++cycle) {
     for (uint32_t i = 0; i < pages; ++i) {
       if (AbortOrGoOn(e)) return failureExit();
       st.ErrorAddress = e.SmallPageAddress(i);
@@ -238,7 +245,7 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
       e.ShowProgress(dialog);
       // After the last page the rest of the zone is programmed and the pass
       // reply sent before it awaits the PC's 'U'.
-      AfterReply then = afterPassReply;
+      AfterReply then = afterPassReply();
       if (i + 1 < pages) {
         then = AfterReply::Answered(1, link.WaitMs(program_wait::kPage));
       } else {
@@ -247,7 +254,7 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
       }
       if (!(link.ReceiveByte(pageWait(i, t.programByteUs), then) & 0x100)) return failureExit(!link.Owes());
     }
-    const uint16_t passReply = link.ReceiveByte(pageWait(pages, t.programByteUs), afterPassReply);
+    const uint16_t passReply = link.ReceiveByte(pageWait(pages, t.programByteUs), afterPassReply());
     link.SendByte('U');
     if (passReply != 0x1AA) {
       link.MarkSpoiled();

@@ -133,11 +133,12 @@ StreamInEnd StreamIn(OperationEngine& e, ProgressTarget* dialog, CounterField* d
         end.failed = end.aborted = true;
       }
       // LPT answers a failed byte with the abort byte at the next exchange.
+      // A send the user ends leaves the programmer at the read's pace.
       if (end.failed) {
-        link.SendByte(1);
+        link.SendByte(1, 0, st.Timings.readByteUs);
         break;
       }
-      link.SendByte(0);
+      link.SendByte(0, 0, st.Timings.readByteUs);
       // Its value is not used, but it must come: a late one would be taken
       // for the next address's byte.
       if (!(link.ReceiveByte(wait, kind == StreamLink::Usb ? usbFrom(a64 + 1) : AfterStreamReply(e, a, true, wait)) &

@@ -215,8 +215,14 @@ void Engine::Note(const std::string& s) {
 
 Task<void> Engine::Main() {
   for (;;) {
-    const uint8_t a = *co_await InAwaiter{this, std::nullopt, false, Early::AtPrompt, deviceTime_};
-    if (a != 'A') continue;
+    const Micros back = deviceTime_;
+    const uint8_t a = *co_await InAwaiter{this, std::nullopt, false, Early::AtPrompt, back};
+    if (a != 'A') {
+      // (One that came while it was at work is complained of as such.)
+      if (lastArrival_ >= back)
+        Complain(lastArrival_, "byte " + Hex2(a) + " reached the programmer at its prompt, where no command takes it");
+      continue;
+    }
     uint8_t t = 'A';
     while (t == 'A') t = *co_await InAwaiter{this, std::nullopt, false};
     if (t != 'T') continue;

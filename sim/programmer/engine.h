@@ -13,8 +13,9 @@
 // Conventions where the host's side of the protocol leaves the programmer's
 // open (chosen once, here):
 //  - Prompt: the firmware waits for 'A' then 'T' and answers 'O'; any other
-//    byte while it waits for a prompt is ignored. The byte after 'O' is the
-//    command letter; an unknown letter is logged and ignored (no reply).
+//    byte while it waits for a prompt is ignored, and complained of (no
+//    command takes it: the host sent one too many). The byte after 'O' is
+//    the command letter; an unknown letter is logged and ignored (no reply).
 //  - A command waiting more than `abandonMs` for its next host byte is given
 //    up and the firmware is back at its prompt (0: never give up). Tolerant of
 //    a host that paused, deaf to one that went away.
@@ -94,9 +95,11 @@
 //    (each pass opened by a 0 and answered, pages, then a pass status: 0 all
 //    bytes hold, 1 another pass wanted, 2 a page failed; the host's 1 after 0
 //    or 2 brings the final status); families 0x08 and 0x26 program in cycles
-//    closed by a check pass (0xAA after each pass, 'U' from the host, at most
-//    four cycles, then a closing check pass; no final status when that pass
-//    failed, since the host reads none then).
+//    closed by a check pass (0xAA after each pass and the zone past its last
+//    page, 'U' from the host; a check that fails, or that the host's 1 ends,
+//    ends the cycle: the next cycle's first handshake follows, and after the
+//    fourth the final status at once; then a closing check pass; no final
+//    status when that pass failed, since the host reads none then).
 //  - Block operations: block byte b is block b, except family 0x02 (b - 1) and
 //    family 0x03 (6 is block 1, 7 is block 4); 'A' is the whole chip, 'F' a
 //    full erase (configuration included).

@@ -371,7 +371,11 @@ Task<void> Engine::ProgramVerified() {
       }
       Send(0);
     }
-    for (; a <= plan.end; ++a) chip_.Program(a, expected(a));
+    // The zone past the last page, then the pass reply.
+    for (; a <= plan.end; ++a) {
+      Spend(chip_.Params().byteProgramUs);
+      chip_.Program(a, expected(a));
+    }
     Send(0xAA);
     co_await In();  // 'U'
     bool failed = false;

@@ -7,6 +7,8 @@
 // waits for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -114,7 +116,14 @@ const Shape kShapes[] = {
     {"LPT_PassesLastPage", kLinkLpt, kPasses, 0x1FF, 20000, 50000, 16000, true},
     {"COM_CyclesLastPage", kLinkCom, kCycles, 0x1FF, 20000, 50000, 16000, true},
     {"LPT_CyclesLastPage", kLinkLpt, kCycles, 0x1FF, 20000, 50000, 16000, true},
+    // The zone past the last page (255 bytes, 12.75 s) is programmed before
+    // the pass reply: the settle waits for that reply at the programming
+    // pace, and only then answers the 'U' and the check.
+    {"COM_CyclesLastPageThenTail", kLinkCom, kCycles, 0x2FE, 20000, 50000, 16000, true},
+    {"LPT_CyclesLastPageThenTail", kLinkLpt, kCycles, 0x2FE, 20000, 50000, 16000, true},
 };
+
+bool Is(const Device& a, const Device& b) { return a.mfr == b.mfr && a.type == b.type; }
 
 class EscSettle : public SimOps, public ::testing::WithParamInterface<Shape> {
 protected:
@@ -250,8 +259,7 @@ TEST_P(EscSettle, EscEndsTheSettlingWaitAndTheDebtStays) {
 // fails as a dead link does.
 TEST_P(EscSettle, ADeadProgrammerAfterEscDoesNotHoldTheNextCommandForEver) {
   const Device d = GetParam().device;
-  if ((d.mfr == kPasses.mfr && d.type == kPasses.type) || (d.mfr == kCycles.mfr && d.type == kCycles.type))
-    GTEST_SKIP() << "the first wait is not a page's reply";
+  if (Is(d, kPasses) || Is(d, kCycles)) GTEST_SKIP() << "the first wait is not a page's reply";
   sim::programmer::FaultRule silent;
   silent.kind = sim::programmer::FaultKind::Silent;
   silent.letter = 'P';
@@ -311,6 +319,93 @@ TEST_P(EscSettle, APollSettlesOnlyWhatHasComeAndSendsNothingMeanwhile) {
   EXPECT_EQ(Complaints(), "");
   EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 0);
   EXPECT_EQ(Complaints(), "");
+}
+
+// ESC in the last page of a device programmed in passes: the programmer
+// then takes the end of the pass, sends its pass status, takes the PC's
+// byte after it and sends its final status. Here it spends 1.5 s on its work
+// before that status, past the quiet the settle would wait after the pass
+// status: the settle awaits both statuses, so the final one is still taken
+// and the next command reaches a programmer back at its prompt.
+TEST_P(EscSettle, APassProgrammersFinalStatusAfterTheQuietIsStillTaken) {
+  const Shape& s = GetParam();
+  if (!Is(s.device, kPasses) || !s.lastPage) GTEST_SKIP() << "programs in passes, ESC in the last page";
+  // Its replies: the pass's start, two pages, the pass status, the final status.
+  prog_->AddFault(*sim::programmer::ParseFaultSpec("P@1#5:late:1500", nullptr));
+  user_.PressAt(clock_.Tick() + s.escMs);
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 1);
+  EXPECT_EQ(FormatOperationError(state_.LinkStatus, state_.ErrorAddress), kUserTerminated);
+  user_.Release();
+  ops_.OperationBusy = 0;
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 0);
+  EXPECT_EQ(Complaints(), "");
+  const auto ops = Records('P');
+  ASSERT_EQ(ops.size(), 2u);
+  const uint8_t code = static_cast<uint8_t>('P' + state_.OpCodeOffset);
+  EXPECT_EQ(Hex(ops[0].in), Hex({code, 0, 0, 0, 1, 1})) << "the pass, its end and the PC's byte after it";
+  // One pass held every byte: pass status 0, and the final status.
+  EXPECT_EQ(Hex(ops[0].out), Hex({0, 0, 0, 0, 0}));
+}
+
+// ESC in the fourth cycle of a device whose check fails every cycle (a weak
+// cell at 0x120), which ends its cycles at that check: in the wait for the
+// last program page's reply the settle takes that reply and the pass reply,
+// then answers the 'U' and the check's first handshake; in the wait for the
+// first check page's reply, it answers the second page's handshake. One abort
+// byte more would reach a programmer that is done, at its prompt.
+TEST_P(EscSettle, InTheFourthCycleTheSettleEndsTheFailedCheck) {
+  const Shape& s = GetParam();
+  if (!Is(s.device, kCycles) || !s.lastPage) GTEST_SKIP() << "programs in cycles";
+  // Presses ESC as a counter text is drawn for the fourth time.
+  class EscAtFourth final : public CounterField {
+  public:
+    EscAtFourth(EscUser& user, std::string text) : user_(user), text_(std::move(text)) {}
+    void DrawText(const std::string& text) override {
+      if (text == text_ && ++seen_ == 4) user_.PressAt(platform::CurrentClock().Tick());
+    }
+
+  private:
+    EscUser& user_;
+    std::string text_;
+    int seen_ = 0;
+  };
+  auto Last = [](const Bytes& b, std::size_t n) {
+    return Bytes(b.end() - static_cast<std::ptrdiff_t>(std::min(n, b.size())), b.end());
+  };
+  char lastPage[16];
+  std::snprintf(lastPage, sizeof lastPage, "%06X", ((s.zoneEnd + 1) / 0x100 - 1) * 0x100);
+  struct Case {
+    const char* name;
+    std::string drawn;  // the page whose reply ESC comes in (12.8 s; a check page 5.12 s)
+    Bytes in, out;  // the last bytes each way of the operation ESC ended
+  };
+  const Case cases[] = {
+      {"last program page", lastPage, {0, 1, 1}, {0, 0xAA, sim::programmer::kStatusFailed}},
+      {"first check page", "000000  ", {'U', 0, 1}, {0xAA, 0, sim::programmer::kStatusFailed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prog_->Log().Clear();
+    // The weak cell does not take its byte (what the program before left
+    // there is erased).
+    ChipMemory()[0x120] = 0xFF;
+    prog_->AddFault(*sim::programmer::ParseFaultSpec("*:failat:0x120", nullptr));
+    EscAtFourth counter(user_, c.drawn);
+    EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter), 1);
+    EXPECT_EQ(FormatOperationError(state_.LinkStatus, state_.ErrorAddress), kUserTerminated);
+    EXPECT_TRUE(link_->Owes());
+    user_.Release();
+    ops_.OperationBusy = 0;
+    prog_->ClearFaults();
+    EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 0);
+    EXPECT_EQ(state_.ErrorAddress, s.zoneEnd);
+    EXPECT_EQ(Complaints(), "");
+    const auto ops = Records('P');
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(Hex(Last(ops[0].in, c.in.size())), Hex(c.in));
+    EXPECT_EQ(Hex(Last(ops[0].out, c.out.size())), Hex(c.out));
+    EXPECT_EQ(ChipMemory()[0x120], InternalBuffer()[0x120]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, EscSettle, ::testing::ValuesIn(kShapes), ShapeName);

@@ -322,6 +322,57 @@ TEST_F(WaitBounds, AStreamSendTheUserEndedIsSettledAtTheOperationsOwnPace) {
   }
 }
 
+// The abort byte at a USB stream's 64 KB exchange held back, and the wait
+// for it ended by the user: the next command first waits for what the
+// programmer and its USB chip may hold, 640 bytes at the pace of the read
+// or the check (4 ms a byte), and the send's second: about 3.6 s, where the
+// programming pace would hold it over a minute. A 128 KB device
+// (STK6012-5V), whole.
+TEST_F(WaitBounds, TheAbortByteAtA64KBExchangeIsSettledAtTheStreamsPace) {
+  struct Case {
+    const char* name;
+    std::function<void(Bench&)> script;
+    std::function<int(Bench&)> run;
+  };
+  const Case cases[] = {
+      {"verify",
+       [](Bench& b) {
+         b.dev.Command('P', {b.Code('v')});
+         b.dev.Expect(Bytes(b.ops.PcBuffer.begin(), b.ops.PcBuffer.begin() + 0x10000));
+       },
+       [](Bench& b) { return VerifyStreamUsb(*b.engine, nullptr, nullptr); }},
+      {"read", [](Bench& b) { b.dev.Command('P', {b.Code('r')}).Reply(Bytes(0x10000, 0x5A)); },
+       [](Bench& b) { return ReadStreamUsb(*b.engine, nullptr, nullptr); }},
+  };
+  const uint32_t settleMs = 1000 + 640 * 4 + 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b(clock_, kLinkUsb);
+    b.UseDevice(30, 1, 0x1FFFF);
+    b.ops.BufferKind = {0, 0};
+    // It takes the stream's first 64 KB, then holds the exchange's byte.
+    c.script(b);
+    b.dev.StopTaking();
+    // ESC, seen at the exchange, ends every wait from then on.
+    b.keys.PressAtPoll(platform::Key::Escape, 1);
+    b.state.BetweenPasses = [&] { return b.keys.Polls(platform::Key::Escape) == 0; };
+    EXPECT_EQ(c.run(b), 1);
+    EXPECT_EQ(b.state.LinkStatus, kStatusAborted);
+    EXPECT_EQ(b.ops.DeviceEnd, 0x1FFFFu);
+    ASSERT_TRUE(b.link->Owes());
+    b.state.BetweenPasses = nullptr;
+    const uint32_t began = clock_.Tick();
+    b.link->SendCommand('V');
+    const uint32_t settled = clock_.Tick() - began;
+    // The send's wait began a pass or two before the operation ended.
+    EXPECT_GE(settled, settleMs - 100);
+    // Then the quiet and a prompt that cannot go out.
+    const LinkTimings& t = b.state.Timings;
+    EXPECT_LE(settled, settleMs + t.quietLimitMs + t.usbSendMs + 200);
+    EXPECT_TRUE(b.dev.Errors().empty()) << ::testing::PrintToString(b.dev.Errors());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, WaitBounds, ::testing::Values(kLinkCom, kLinkLpt, kLinkUsb), LinkName);
 
 }  // namespace

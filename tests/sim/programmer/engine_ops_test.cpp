@@ -389,6 +389,61 @@ TEST_F(Ops, ProgramWithCheckPassesForFamily08) {
   EXPECT_EQ(H().Say({'U'}, 1), Bytes{0});
 }
 
+// The zone past the last page is programmed, at the chip's pace, before
+// the pass reply.
+TEST_F(Ops, ThePassReplyOfTheCyclesFollowsTheZonePastTheLastPage) {
+  EngineConfig c = ChipOf(0x2000, 0x26);
+  c.chip.byteProgramUs = 10000;
+  Start(c);
+  Pattern(0, 0x280);
+  H().SetZone(0, 0x27F);
+  Operate('P' + kCom);
+  EXPECT_EQ(H().Say({0}, 1, 3000), Bytes{0});
+  EXPECT_EQ(H().Say({0}, 1, 3000), Bytes{0});
+  // 128 bytes at 10 ms.
+  EXPECT_TRUE(H().Read(1, 1270).empty());
+  EXPECT_EQ(H().Read(1, 20), Bytes{0xAA});
+  EXPECT_EQ(ChipByte(0x27F), static_cast<uint8_t>(0x27F * 13 + 1));
+}
+
+// A check that fails ends the cycle; the abort byte at a check's handshake
+// fails it too. Before the fourth cycle the programmer then awaits the next
+// cycle's first handshake (the abort byte there brings its final status);
+// the fourth failed check ends it with its final status at once.
+TEST_F(Ops, TheFourthFailedCheckEndsTheCyclesAtOnce) {
+  Start(ChipOf(0x2000, 0x26));
+  Pattern(0, 0x200);
+  H().Prog().AddFault(*ParseFaultSpec("*:failat:0x120", nullptr));
+  H().SetZone(0, 0x1FF);
+  Operate('P' + kCom);
+  for (int cycle = 1; cycle <= 3; ++cycle) {
+    EXPECT_EQ(Page(), Bytes{0});
+    EXPECT_EQ(Page(), Bytes{0});
+    EXPECT_EQ(H().Read(1), Bytes{0xAA});
+    H().Write({'U'});
+    EXPECT_EQ(Page(), Bytes{0});
+    EXPECT_EQ(Page(), Bytes{kStatusFailed});  // 0x120
+  }
+  EXPECT_EQ(Page(), Bytes{0});
+  EXPECT_EQ(Page(), Bytes{0});
+  EXPECT_EQ(H().Read(1), Bytes{0xAA});
+  H().Write({'U'});
+  EXPECT_EQ(H().Say({1}, 1), Bytes{kStatusFailed});
+  EXPECT_EQ(StopAddress(), 0x120u);
+  EXPECT_EQ(H().Prog().Log().ComplaintText(), "");
+  // Before the fourth: the abort byte at the check, then at the next
+  // cycle's first page.
+  H().Prog().ClearFaults();
+  Operate('P' + kCom);
+  EXPECT_EQ(Page(), Bytes{0});
+  EXPECT_EQ(Page(), Bytes{0});
+  EXPECT_EQ(H().Read(1), Bytes{0xAA});
+  H().Write({'U'});
+  EXPECT_TRUE(H().Say({1}, 1, 100).empty());
+  EXPECT_EQ(H().Say({1}, 1), Bytes{kStatusAborted});
+  EXPECT_EQ(H().Prog().Log().ComplaintText(), "");
+}
+
 TEST_F(Ops, APageTimeOutLeavesTheOperationAndThePromptStillWorks) {
   Start(ChipOf(0x2000));
   std::string error;
@@ -471,6 +526,15 @@ TEST_F(Ops, BytesSentWhileTheProgrammerWorksAreComplainedOf) {
   EXPECT_NE(H().Prog().Log().ComplaintText().find("byte 41 arrived where the answer (0 or 1) to a reply was due"),
             std::string::npos)
       << H().Prog().Log().ComplaintText();
+  // One abort byte too many: the programmer is done with the first, and
+  // the second reaches it at its prompt.
+  H().Prog().Log().Clear();
+  Operate('P' + kCom);
+  EXPECT_EQ(H().Say({1, 1}, 1, 100), Bytes{kStatusAborted});
+  complaints = H().Prog().Log().Complaints();
+  ASSERT_EQ(complaints.size(), 1u) << H().Prog().Log().ComplaintText();
+  EXPECT_NE(complaints[0].text.find("byte 01 reached the programmer at its prompt"), std::string::npos)
+      << complaints[0].text;
 
   // A stream's data sent ahead of the programming, and a host that waits for
   // each status before its next command: no complaint.
