@@ -248,8 +248,11 @@ int VerifyClockMode(OperationEngine& e) {
     if (e.Open(OP_VERIFY_CLOCK_MODE, true) != 0) return 1;
     const uint16_t first = e.Link().ReceiveByte(CellWait(e), AfterReply::ThenStatus(e.Link().WaitMs(CellWait(e))));
     e.Link().ReceiveByte(CellWait(e));
+    // ESC that ended the wait for the second byte ends the reading as the
+    // user's, as in ReadLockBits.
+    const bool userEnded = e.State().LinkStatus == kStatusAborted;
     e.Prog().ResetProgress();
-    if (first != 0) mode = (first & 0xFF) == 0x80 ? kClockModeSet : kClockModeNotSet;
+    if (first != 0 && !userEnded) mode = (first & 0xFF) == 0x80 ? kClockModeSet : kClockModeNotSet;
     return mode == kClockModeSet ? 0 : 1;
   });
   return mode;

@@ -101,8 +101,10 @@ int ProgramFromBufferPasses(OperationEngine& e, ProgressTarget* dialog, CounterF
     // The replies whose value is not looked at must still come: a byte that
     // comes late would be taken for the next one (a pass status of 0).
     const uint32_t pages = e.SmallPageCount();
-    // Its abort is the byte 1 twice.
-    const AfterReply toPages = pages > 0 ? AfterReply::Answered(2, link.WaitMs(program_wait::kFinal)) : AfterReply{};
+    // Its abort is the byte 1 twice. Without pages it works the zone, awaits
+    // the end of the pass and goes on as after a last page (below).
+    const AfterReply toPages = pages > 0 ? AfterReply::Answered(2, link.WaitMs(program_wait::kFinal))
+                                         : AfterReply::Answered(2, link.WaitMs(PassStatusWait(e, pages)), 2);
     link.SendByte(0);
     if (!(link.ReceiveByte(program_wait::kFinal, toPages) & 0x100)) failed = true;
     e.DrawCounter(dc, ops.DeviceStart);
@@ -206,7 +208,13 @@ int ProgramFromBufferVerified(OperationEngine& e, ProgressTarget* dialog, Counte
   auto toNextCycle = [&](uint8_t aborts) {
     return AfterReply::Answered(static_cast<uint8_t>(cycle < 4 ? aborts : aborts - 1), statusMs);
   };
-  auto afterPassReply = [&] { return toNextCycle(3); };
+  // Without pages the check passes at once, and the closing check's pass
+  // reply follows the zone's check: it takes the 'U' and, after that reply,
+  // the closing 'U', then sends its final status.
+  auto afterPassReply = [&] {
+    if (pages == 0) return AfterReply::Answered(2, SumMs(link.WaitMs(pageWait(pages, t.readByteUs)), statusMs), 2);
+    return toNextCycle(3);
+  };
   auto afterCheck = [&](uint32_t j, bool closing) {
     if (!closing) return toNextCycle(2);
     if (j + 1 < pages) {

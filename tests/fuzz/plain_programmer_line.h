@@ -17,8 +17,19 @@
 // The first reply that is not a pass's (a fault), or the first host byte
 // other than the script's (a deviation: the abort byte after ESC), ends the
 // script; from then on the programmer answers what it is sent with bytes
-// from the input, or not at all. A run that had neither fault nor deviation
-// took every reply the programmer sent.
+// from the input, or not at all; a programmer left awaiting data longer than
+// a host waits for quiet gives its command up (the host's next command finds
+// it at its prompt). After the abort byte at a go-on or abort byte of the
+// pass its final status follows (after the further abort bytes it waits
+// for). A run that had neither fault nor deviation took every reply the
+// programmer sent.
+//
+// With CarryOwed, what the programmer still owes when an operation ends is
+// kept into the next: the replies of a wait the host ended, the final status
+// after an abort byte, the byte it holds back, and the rest of the pass
+// where it waits for the host's byte (its go-on or abort, the end of a pass,
+// one it reads when it gets to it), which the next command's settle must go
+// on with; elsewhere it awaits data, and gives the command up.
 //
 // The line: host bytes reach the programmer at once; reply bytes leave in
 // order, each after the one before, at the times the input chose; a read
@@ -83,8 +94,16 @@ struct Step {
   uint32_t aheadMs = 0, leastMs = 0, countMs = 0;
   // A host byte the programmer waits for as its go-on (0) or abort (1): after
   // the abort byte its final status follows within abortMs (on LPT a
-  // stream's, as its exchange's reply would: pageFrom..countMs).
+  // stream's, as its exchange's reply would: pageFrom..countMs), once it has
+  // taken abortMore abort bytes more (at the next handshakes it waits for).
   uint32_t abortMs = 0;
+  uint8_t abortMore = 0;
+  // A host byte the programmer takes whatever its value (the byte that ends
+  // a pass): the abort byte in its place goes on with the pass.
+  bool anyValue = false;
+  // A host byte the programmer reads only when it gets to it: it may come
+  // before the replies before it.
+  bool queued = false;
 };
 
 // The times the programmer may take, the model's own: the program's
@@ -260,7 +279,14 @@ public:
   // an abort its final status follows within ms, or, on LPT in a stream,
   // like a reply to the stream after the page from step pageFrom, of `since`
   // bytes (StreamReply), within the count's wait.
-  void AbortAnswered(uint32_t ms) { steps_.back().abortMs = std::max<uint32_t>(ms, 1); }
+  void AbortAnswered(uint32_t ms, uint8_t more = 0) {
+    steps_.back().abortMs = std::max<uint32_t>(ms, 1);
+    steps_.back().abortMore = more;
+  }
+  // The host byte just added is taken whatever its value (AnyValue), or
+  // read only when the programmer gets to it (Queued).
+  void AnyValue() { steps_.back().anyValue = true; }
+  void Queued() { steps_.back().queued = true; }
   void AbortAnsweredAfterStream(uint32_t count, bool acknowledged, uint64_t since, uint32_t usPerByte,
                                 std::size_t pageFrom) {
     AbortAnswered(times_.StreamReplyMs(count, acknowledged, since, false, usPerByte));
@@ -369,8 +395,10 @@ public:
   void Begin(const PlainScript& script) {
     if (carry_) {
       // What the programmer still owes from a wait the host ended: the
-      // replies of the script placed within their waits, the answer it
-      // waits for, the byte it holds back. The rest is dropped.
+      // replies of the script placed within their waits, the byte it holds
+      // back, and the rest of the pass where it waits for the host's next
+      // byte as its go-on or abort, or as the end of a pass (Owed). The rest
+      // is dropped: where it awaits data it gives the command up.
       std::deque<Byte> owed;
       for (Byte b : rx_)
         if (Awaited(b)) {
@@ -381,14 +409,15 @@ public:
           owed.push_back(b);
         }
       rx_ = owed;
-      // An answer still due from before (a settle the host ended) stands.
-      if (answerMs_ == 0 && !garbage_ && pos_ < steps_.size() && steps_[pos_].host && steps_[pos_].abortMs)
-        answerMs_ = AbortMs(pos_);
+      // One left from before (a settle the host ended) stands.
+      if (!owed_.active && !garbage_ && pos_ < steps_.size() && Settled(steps_[pos_]))
+        owed_ = {true, steps_, offeredAt_, pos_};
       if (hold_.active && hold_.begun) busyUntilUs_ = std::max(busyUntilUs_, hold_.endUs);
       settling_ = true;
     } else {
       rx_.clear();
-      answerMs_ = 0;
+      owed_ = {};
+      chain_ = {};
       busyUntilUs_ = 0;
     }
     steps_ = script.Steps();
@@ -426,6 +455,10 @@ public:
   // From the next Begin on, what a wait the host ended left owed is kept
   // across the next operation's start (the host settles it first).
   void CarryOwed(bool on) { carry_ = on; }
+  // A programmer that awaits data gives the command up once the host has
+  // been silent this long (0: never): as long as the quiet a host waits for
+  // after a wait it ended.
+  void GiveUpAfter(uint32_t ms) { giveUpMs_ = ms; }
   // Host bytes refused so far in this run.
   uint32_t Refused() const { return refused_; }
   bool Pulled() const { return pulled_; }
@@ -437,26 +470,28 @@ public:
 
   bool Take(uint8_t b) {
     const bool held = Holding();
+    const uint32_t lastHost = lastHostTick_;
+    lastHostTick_ = Now();
     if (trace_) std::fprintf(stderr, "  %u host %02X%s\n", Now(), b, pulled_ || refusing_ || held ? " refused" : "");
     if (pulled_) return false;
     if (carry_) {
-      if (const char* work = AtWork()) Complain(b, work);
-      if (answerMs_ != 0) {
-        const uint32_t ms = answerMs_;
-        answerMs_ = 0;
+      if (const char* work = AtWork(TakesQueued())) Complain(b, work);
+      if (chain_.left > 0) {
         if (b == 1) {
-          FinalStatusWithin(ms);
+          if (--chain_.left == 0) FinalStatusWithin(chain_.ms);
           return true;
         }
         Complain(b, "where the programmer waited for its go-on or abort byte");
-      } else if (settling_ && b == 1) {
-        return true;  // an abort byte the script does not answer
+        chain_ = {};
+      } else {
+        if (owed_.active && TakeOwed(b)) return true;
+        if (settling_ && b == 1) return true;  // an abort byte no pass answers
       }
       settling_ = false;
       if (!garbage_ && pos_ < steps_.size() && steps_[pos_].host && steps_[pos_].abortMs && b == 1 &&
           steps_[pos_].value != 1) {
         // The abort byte: the final status follows the work in hand.
-        FinalStatusWithin(AbortMs(pos_));
+        Abort(steps_[pos_], AbortMs(steps_[pos_], offeredAt_));
         deviation_ = garbage_ = true;
         return true;
       }
@@ -472,6 +507,13 @@ public:
     if (garbage_) {
       Junk();
       return true;
+    }
+    if (GaveUp(lastHost)) {
+      // Left awaiting data longer than it waits for them, it gave the
+      // command up and is back at its prompt: the host's byte starts its
+      // next command of the pass, if there is one.
+      deviation_ = true;
+      pos_ = NextCommand();
     }
     Offered();
     if (pos_ >= steps_.size() || !steps_[pos_].host || steps_[pos_].value != b) {
@@ -593,12 +635,68 @@ private:
   uint8_t Next() { return at_ < size_ ? in_[at_++] : 0; }
 
   // Why the programmer cannot take a byte now (null: it can): it holds a
-  // byte back, or owes a reply still to come.
-  const char* AtWork() const {
+  // byte back, or owes a reply still to come (which a byte it reads only
+  // when it gets to it, `queued`, may come before).
+  const char* AtWork(bool queued) const {
     if (busyUntilUs_ > platform::CurrentClock().Micros()) return "while the programmer still worked on a byte it held";
-    for (const Byte& r : rx_)
-      if ((r.owed || Awaited(r)) && !Before(r.due, Now())) return "before a reply the programmer owed came";
+    if (queued) return nullptr;
+    // Replies leave in order: only those at the back are still to come.
+    for (auto r = rx_.rbegin(); r != rx_.rend() && !Before(r->due, Now()); ++r)
+      if (r->owed || Awaited(*r)) return "before a reply the programmer owed came";
     return nullptr;
+  }
+  // The host's next byte is one the programmer reads only when it gets to it.
+  bool TakesQueued() const {
+    if (chain_.left > 0) return false;
+    if (owed_.active) return owed_.steps[owed_.pos].queued;
+    return !garbage_ && pos_ < steps_.size() && steps_[pos_].host && steps_[pos_].queued;
+  }
+  // A host step a settle's abort byte goes to: the go-on or abort byte, the
+  // end of a pass, or one the programmer reads when it gets to it.
+  static bool Settled(const Step& s) { return s.host && (s.abortMs || s.anyValue || s.queued); }
+  // The abort byte at host step s, whose final status follows within ms:
+  // after abortMore abort bytes more, if it waits for them.
+  void Abort(const Step& s, uint32_t ms) {
+    if (s.abortMore)
+      chain_ = {s.abortMore, ms};
+    else
+      FinalStatusWithin(ms);
+  }
+  // A byte of the settle of the pass a wait the host ended left (owed_):
+  // true when the programmer takes it. The abort byte at its go-on or abort
+  // byte ends it; the byte the step names, or the abort byte in place of the
+  // end of a pass, goes on with it, and the replies that follow come as the
+  // input places them within their waits. Any other byte where it waits for
+  // one of those is a fault; elsewhere it awaits data, and gives the command
+  // up.
+  bool TakeOwed(uint8_t b) {
+    const Step& s = owed_.steps[owed_.pos];
+    if (b == 1 && s.abortMs && s.value != 1) {
+      owed_.active = false;
+      Abort(s, AbortMs(s, owed_.offeredAt));
+      return true;
+    }
+    if (b == s.value || (s.anyValue && b == 1)) {
+      ++owed_.pos;
+      while (owed_.pos < owed_.steps.size() && !owed_.steps[owed_.pos].host) {
+        const Step& r = owed_.steps[owed_.pos];
+        const uint8_t f = Next();
+        const uint32_t delay = f < 0x80 ? static_cast<uint32_t>((uint64_t{f & 0x3Fu} + 1) * r.waitMs / 64) : r.waitMs;
+        const std::size_t end = std::min(owed_.steps.size(), owed_.pos + std::max<uint32_t>(r.run, 1));
+        for (std::size_t i = owed_.pos; i < end; ++i) {
+          Send(owed_.steps[i].value, i == owed_.pos ? delay : 0, false);
+          rx_.back().owed = true;
+        }
+        owed_.pos = end;
+      }
+      owed_.active = owed_.pos < owed_.steps.size() && Settled(owed_.steps[owed_.pos]);
+      return true;
+    }
+    if (s.abortMs || s.anyValue)
+      Complain(b, s.anyValue ? "where the programmer waited for the byte that ends its pass"
+                             : "where the programmer waited for its go-on or abort byte");
+    owed_.active = false;
+    return false;
   }
   // A reply of the pass the host must still await: placed within its wait,
   // in a run without a fault, and not one it may do without.
@@ -611,15 +709,19 @@ private:
     if (trace_) std::fprintf(stderr, "  complaint: %s\n", text);
     complaints_.push_back(text);
   }
-  // The wait for the final status after an abort byte at host step i.
-  uint32_t AbortMs(std::size_t i) const {
-    const Step& s = steps_[i];
-    if (s.pageFrom == Step::kNoPage || !offeredAt_[s.pageFrom].seen) return s.abortMs;
-    return PageWaitMs(s);
+  // The wait for the final status after an abort byte at host step s of a
+  // pass whose bytes were first offered at `offered`.
+  struct Offer {
+    bool seen = false;
+    uint32_t tick = 0;
+  };
+  uint32_t AbortMs(const Step& s, const std::vector<Offer>& offered) const {
+    if (s.pageFrom == Step::kNoPage || !offered[s.pageFrom].seen) return s.abortMs;
+    return PageWaitMs(s, offered);
   }
-  uint32_t PageWaitMs(const Step& s) const {
+  uint32_t PageWaitMs(const Step& s, const std::vector<Offer>& offered) const {
     // The page's work since its first byte was offered, in whole passes.
-    const uint32_t spent = Now() - offeredAt_[s.pageFrom].tick;
+    const uint32_t spent = Now() - offered[s.pageFrom].tick;
     const uint32_t ms = std::max(s.leastMs, s.aheadMs > spent ? s.aheadMs - spent : 0);
     const uint32_t pass = static_cast<uint32_t>(std::max<uint64_t>(1, passUs_ / 1000));
     return std::max(s.countMs, std::max<uint32_t>(1, (ms + pass - 1) / pass) * pass);
@@ -631,6 +733,27 @@ private:
     const uint32_t delay = f < 0x80 ? static_cast<uint32_t>((uint64_t{f & 0x3Fu} + 1) * ms / 64) : ms;
     Send(0, delay, false);
     rx_.back().owed = true;
+  }
+
+  // The host's byte comes where the programmer awaits data (not a handshake,
+  // nor a stream's byte it may hold back while at work, nor the start of a
+  // command) after a silence of giveUpMs_ since the host's last byte and its
+  // own last reply.
+  bool GaveUp(uint32_t lastHost) const {
+    if (giveUpMs_ == 0 || pos_ == 0 || pos_ >= steps_.size() || !steps_[pos_].host || Settled(steps_[pos_]) ||
+        steps_[pos_].sendMs > 0)
+      return false;
+    const uint32_t last = Before(lastHost, cursor_) ? cursor_ : lastHost;
+    return Before(last + giveUpMs_, Now()) && NextCommand() != pos_;
+  }
+  // The script step that starts the next command ("AT" answered 'O') from
+  // the current one on; the end when none does.
+  std::size_t NextCommand() const {
+    for (std::size_t k = pos_; k + 2 < steps_.size(); ++k)
+      if (steps_[k].host && steps_[k].value == 'A' && steps_[k + 1].host && steps_[k + 1].value == 'T' &&
+          !steps_[k + 2].host && steps_[k + 2].value == 'O')
+        return k;
+    return steps_.size();
   }
 
   // When the host first offered the script's next byte: asked whether the
@@ -691,7 +814,7 @@ private:
     while (!garbage_ && pos_ < steps_.size() && !steps_[pos_].host) {
       Step& s = steps_[pos_];
       const std::size_t first = pos_;
-      if (s.pageFrom != Step::kNoPage) s.waitMs = PageWaitMs(s);
+      if (s.pageFrom != Step::kNoPage) s.waitMs = PageWaitMs(s, offeredAt_);
       const uint32_t run = std::max<uint32_t>(s.run, 1);
       const std::size_t at = at_;
       const uint8_t f = Next();
@@ -773,13 +896,24 @@ private:
   uint32_t scheduled_ = 0, taken_ = 0, dropped_ = 0, refused_ = 0;
   Hold hold_;
   bool holdEnded_ = false;
-  struct Offer {
-    bool seen = false;
-    uint32_t tick = 0;
-  };
   std::vector<Offer> offeredAt_;
   bool carry_ = false, settling_ = false;
-  uint32_t answerMs_ = 0;  // the final status's wait after the abort byte it waits for (0: none)
+  uint32_t giveUpMs_ = 0;
+  uint32_t lastHostTick_ = 0;
+  // The pass a wait the host ended left, from its host step `pos`: the
+  // next command's settle goes on with it.
+  struct Owed {
+    bool active = false;
+    std::vector<Step> steps;
+    std::vector<Offer> offeredAt;
+    std::size_t pos = 0;
+  } owed_;
+  // Abort bytes the programmer still takes before its final status, which
+  // follows the last within ms.
+  struct Chain {
+    uint8_t left = 0;
+    uint32_t ms = 0;
+  } chain_;
   uint64_t busyUntilUs_ = 0;  // at work on a byte it held back until then
   std::vector<std::string> complaints_;
 };

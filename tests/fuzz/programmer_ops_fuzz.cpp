@@ -26,23 +26,30 @@
 //  - an operation the Target Zone or the buffer cannot hold is refused
 //    before anything follows the pack check.
 // Not judged for success or failure: a run in which the programmer asked for
-// another programming pass or cycle than the script's (its choice). Each
-// operation starts on a quiet line.
+// another programming pass or cycle than the script's (its choice). What the
+// programmer still owes when an operation ends (the final status after an
+// abort byte, what a wait the host ended left) stays owed into the next:
+//  - nothing reaches the programmer while it still works on what it was
+//    left (a reply it owes, a byte it holds back), and where it waits for
+//    its go-on or abort byte, or for the byte that ends a pass, only the
+//    abort byte does (the plain programmer's complaints stay empty).
 //
 // Input: byte 0 the link (bits 0-1) and the device (bits 2-4); bytes 1-3
 // three operations; bytes 4-7 the zone's start and length; byte 8 the buffer
 // and ByteSelect; byte 9 the ESC poll (0 none); then the programmer's script.
 // With byte 9 kEscInWaits, ESC is pressed inside waits instead: byte 10 the
-// pass of the first operation's waits from which it stands (BetweenPasses
-// says false from then on, and the abort points see it), byte 11 the same
-// for the second operation (0: not pressed), whose first command settles
-// what the first left owed; the script follows from byte 12. Then:
+// pass of the first operation's waits at which it is pressed (the abort
+// points see it from then on; BetweenPasses says false once it has stood the
+// front end's grace), byte 11 the same for the second operation (0: not
+// pressed), whose first command settles what the first left owed; the
+// script follows from byte 12. Then:
 //  - an operation in which ESC ended a wait fails as the user's (LinkStatus
-//    5, "USER Terminated");
-//  - nothing reaches the programmer while it still works on what such a
-//    wait left it (a reply it owes, a byte it holds back), and where it
-//    waits for its go-on or abort byte only the abort byte does (the plain
-//    programmer's complaints stay empty);
+//    5, "USER Terminated"; a transfer whose range was put back after it, in
+//    its box);
+//  - the settle goes on with the pass the ended wait left where the
+//    programmer waits for the host's byte: it must send the abort bytes and
+//    take the replies that follow, as many as come (one too few shows when a
+//    late one comes after the settle's quiet);
 //  - a poll (TrySettle) after it never waits;
 //  - the next operation without ESC is judged as any other: a pass passes,
 //    with its data.
@@ -54,6 +61,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +79,7 @@
 #include "programmer/ops/compare.h"
 #include "programmer/ops/device_operations.h"
 #include "programmer/ops/operation_engine.h"
+#include "programmer/ui/core/shell/help_hook.h"
 #include "tests/fuzz/plain_programmer_line.h"
 
 namespace {
@@ -245,16 +254,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ops.BufferStart = (mode & 0x20) ? bufferBytes - (mode & 0xC0) - 1 : (mode & 0xC0) << 4;
   ops.BufferEnd = ops.BufferStart + length - 1;
 
-  // ESC inside waits: it stands from the chosen pass of the operation's
-  // waits on, as the front end's BetweenPasses says once its grace is over.
+  // What a wait the host ended (or an abort byte) leaves the programmer owing
+  // is owed across the next operation's start, whatever the mode.
+  r.prog.CarryOwed(true);
+  // A programmer left awaiting data gives its command up within the quiet
+  // a host waits for after a wait it ended.
+  r.prog.GiveUpAfter(times.t.quietMaxMs);
+  // ESC inside waits: pressed at the chosen pass of the operation's waits,
+  // seen at once at the abort points; a wait ends only once the press has
+  // stood the front end's grace, as its BetweenPasses says.
   bool escDown = false;
   uint32_t passes = 0, escFrom = 0;
+  std::optional<uint32_t> pressedAt;
   if (escInWaits) {
-    r.prog.CarryOwed(true);
     r.state.BetweenPasses = [&] {
       ++passes;
-      if (escFrom != 0 && passes >= escFrom) escDown = true;
-      return !escDown;
+      const uint32_t now = r.clock.Tick();
+      if (escFrom != 0 && passes >= escFrom && !pressedAt) {
+        pressedAt = now;
+        escDown = true;
+      }
+      return !(pressedAt && now - *pressedAt >= HelpHookProc::kEscGraceMs);
     };
   }
   uint64_t carriedMs = 0;  // what the operation before left owed, settled first
@@ -388,13 +408,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The replies of the pass and cycle workers' 256-byte pages (on every
   // link), each after its page's work at usPerByte; the reply after the
   // last page (pass status, pass reply) after the zone past it. Returns the
-  // longest wait.
-  auto smallPageReplies = [&](PlainScript& s, uint32_t wait, uint32_t usPerByte, ReplyKind kind) {
+  // longest wait. abortMs: where the page's handshake is a go-on or abort
+  // byte, the final status's wait after the abort byte and `more` abort
+  // bytes after it.
+  auto smallPageReplies = [&](PlainScript& s, uint32_t wait, uint32_t usPerByte, ReplyKind kind, uint32_t abortMs = 0,
+                              uint8_t more = 0) {
     const uint32_t n = smallPages();
     uint32_t longest = 0;
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t ms = times.WorkMs(wait, pageWork(i, n, 8), usPerByte);
       s.Host(0);
+      if (abortMs) s.AbortAnswered(abortMs, more);
       s.ReplyWithin(0, ms, kind);
       s.OnTimeout(-1, "a page's reply");
       longest = std::max(longest, ms);
@@ -499,15 +523,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           // Each page and the pass status follow their programming.
           const uint32_t statusMs = afterPagesMs(500, times.t.programByteUs);
           uint32_t longest = statusMs;
+          // The programmer takes the byte that starts a pass as its go-on or
+          // abort, a page's handshake too (its abort is the byte 1 twice),
+          // and any byte as the end of the pass; the byte after a pass
+          // status it reads when it gets to it. After an abort its final
+          // status comes within 55 passes.
+          const uint32_t abortMs = times.WaitMs(55);
           for (uint32_t pass = 1; pass <= passes; ++pass) {
             s.Host(0);
+            s.AbortAnswered(abortMs);
+            if (pass > 1) s.Queued();
             s.Reply(0, 55, ReplyKind::Any);
-            longest = std::max(longest, smallPageReplies(s, 155, times.t.programByteUs, ReplyKind::Exact));
+            longest = std::max(longest, smallPageReplies(s, 155, times.t.programByteUs, ReplyKind::Exact, abortMs, 1));
             s.Host(0);
+            s.AnyValue();
             const bool done = pass == passes && passes < 10;
             s.ReplyWithin(done ? 0 : 1, statusMs, ReplyKind::Branch);
             s.OnTimeout(-1, "a pass status");
-            if (done || pass == 10) s.Host(1);
+            if (done || pass == 10) {
+              s.Host(1);
+              s.Queued();
+            }
           }
           s.Reply(0, 55);
           // Another path may take all ten passes.
@@ -521,23 +557,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           const uint32_t prog = times.t.programByteUs, check = times.t.readByteUs;
           uint32_t longest = afterPagesMs(155, prog);
           s.Operate(code('P'));
+          // The programmer takes any byte as the 'U' that ends a pass, and
+          // reads the closing one when it gets to it. A check page's
+          // handshake is a go-on or abort byte: the abort ends the check,
+          // which fails the cycle, and the next cycle's first handshake
+          // (before the fourth) takes the abort byte too; the final status
+          // then comes within 555 passes.
+          const uint32_t abortMs = times.WaitMs(555);
           for (uint32_t cycle = 1; cycle <= cycles; ++cycle) {
             longest = std::max(longest, smallPageReplies(s, 155, prog, ReplyKind::Any));
             s.ReplyWithin(0xAA, afterPagesMs(155, prog));
             s.OnTimeout(-1, "a program pass's reply");
             s.Host('U');
+            s.AnyValue();
             if (cycle < cycles) {
               s.Host(0);
+              s.AbortAnswered(abortMs, 1);
               // A page failed its check: another cycle.
               s.ReplyWithin(1, times.WorkMs(155, pageWork(0, smallPages(), 8), check), ReplyKind::Branch);
             } else {
-              smallPageReplies(s, 155, check, ReplyKind::Branch);
+              smallPageReplies(s, 155, check, ReplyKind::Branch, abortMs, 1);
             }
           }
           smallPageReplies(s, 155, check, ReplyKind::Exact);  // the closing check pass
           s.ReplyWithin(0xAA, afterPagesMs(155, check));
           s.OnTimeout(-1, "a check pass's reply");
           s.Host('U');
+          s.AnyValue();
+          s.Queued();
           s.Reply(0, 555);
           s.Pause(uint64_t{4 - cycles} * (2 * smallPages() + 2) * (longest + longest / 10 + 2 * times.PassMs()));
         } else {
@@ -811,6 +858,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.prog.Begin(s);
     passes = 0;
     escDown = false;
+    pressedAt.reset();
     escFrom = !escInWaits ? 0 : step == 0 ? data[10] : step == 1 ? data[11] : 0;
     const uint32_t userEndsBefore = r.link->UserEnds();
     const uint32_t t0 = r.clock.Tick();
@@ -818,6 +866,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t took = r.clock.Tick() - t0;
     const bool userEnded = r.link->UserEnds() != userEndsBefore;
     escDown = false;
+    pressedAt.reset();
 
     // Within the time the pass may take, a few sends the line refused, the
     // error address after a failure and the wait for quiet before the first
@@ -836,12 +885,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // it found standing, with its own.
     const uint64_t stillCarried = carriedMs;
     carriedMs = 0;
+    if (!r.prog.Complaints().empty()) {
+      std::string all;
+      for (const std::string& c : r.prog.Complaints()) all += c + "; ";
+      Require(false, "nothing reaches a programmer still at work, nor where it waits for its go-on or abort", all);
+    }
     if (escInWaits) {
-      if (!r.prog.Complaints().empty()) {
-        std::string all;
-        for (const std::string& c : r.prog.Complaints()) all += c + "; ";
-        Require(false, "nothing reaches a programmer still at work, nor where it waits for its go-on or abort", all);
-      }
       if (userEnded) {
         // The settle of what it left owed is the next command's.
         carriedMs = stillCarried + s.BoundMs() + 2 * times.t.quietLimitMs + held + 2 * send;
@@ -863,9 +912,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool success = judge == Judge::Raw100 ? result == 0x100 : result == 0;
     if (userEnded) {
       Require(!success, "an operation ESC ended fails");
-      Require(r.state.LinkStatus == kStatusAborted, "an operation ESC ended is the user's", r.prog.Missed());
-      Require(FormatOperationError(r.state.LinkStatus, r.state.ErrorAddress).rfind("USER Terminated", 0) == 0,
-              "an operation ESC ended says so");
+      // A transfer whose range was put back after the ended wait (once the
+      // programmer had given its command up) says it in its box.
+      const bool transfer = op == Op::Download || op == Op::Upload;
+      if (!transfer || r.state.LinkStatus == kStatusAborted || r.messages.Shown().empty()) {
+        Require(r.state.LinkStatus == kStatusAborted, "an operation ESC ended is the user's", r.prog.Missed());
+        Require(FormatOperationError(r.state.LinkStatus, r.state.ErrorAddress).rfind("USER Terminated", 0) == 0,
+                "an operation ESC ended says so");
+      }
     } else if (refused && pass) {
       Require(r.prog.Complete(), "a refused operation stops after the pack check");
       Require(result != 0, "a refused operation fails");

@@ -297,6 +297,23 @@ TEST_P(DeviceOps, ClockModeIsProgrammedAndVerified) {
   EXPECT_EQ(ops_.OperationBusy, 0);
 }
 
+// ESC that ends the wait for the second byte of the clock mode read back
+// ends the reading as the user's, whatever came first (here the fuse set).
+TEST_P(DeviceOps, AClockModeReadBackEndedByEscInItsSecondByteIsNeitherMode) {
+  ASSERT_EQ(ProgramClockMode(*engine_), 0x100);
+  prog_->AddFault(Fault("P#2:late:300"));
+  int passes = 0;
+  state_.BetweenPasses = [&] { return ++passes < 3; };
+  EXPECT_EQ(VerifyClockMode(*engine_), kClockModeNoReply);
+  EXPECT_EQ(state_.LinkStatus, kStatusAborted);
+  EXPECT_TRUE(link_->Owes());
+  state_.BetweenPasses = nullptr;
+  ops_.OperationBusy = 0;
+  EXPECT_EQ(commands_->BeginOperation(), 0);
+  EXPECT_EQ(prog_->Log().ComplaintText(), "");
+  EXPECT_EQ(LastOperate().out, (Bytes{0x80, 0}));
+}
+
 TEST_P(DeviceOps, AClockModeThatCannotBeAskedIsNeitherMode) {
   ASSERT_EQ(ProgramClockMode(*engine_), 0x100);
   // A programmer that does not answer its pack check, one gone quiet, and a

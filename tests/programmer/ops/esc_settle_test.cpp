@@ -408,6 +408,33 @@ TEST_P(EscSettle, InTheFourthCycleTheSettleEndsTheFailedCheck) {
   }
 }
 
+// A zone of cycles within one page (255 bytes, 12.75 s programmed): ESC in
+// the wait for the pass reply. The check then has no page and passes, the
+// closing check checks the zone and sends its pass reply, and the closing
+// 'U' brings the final status: the settle sends two abort bytes for the two
+// 'U's and takes both replies, and none reaches the programmer at its prompt.
+// (On LPT the second would wait for the zone's check, longer than a settle's
+// abort byte is given to go out.)
+TEST_P(EscSettle, CyclesWithoutPagesAreSettledAtTheClosingU) {
+  const Shape& s = GetParam();
+  if (!Is(s.device, kCycles) || s.zoneEnd != 0x1FF || s.link == kLinkLpt) GTEST_SKIP() << "programs in cycles, COM";
+  ASSERT_NO_FATAL_FAILURE(SetZone(0, 0xFE));
+  user_.PressAt(clock_.Tick() + 2000);
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 1);
+  EXPECT_EQ(FormatOperationError(state_.LinkStatus, state_.ErrorAddress), kUserTerminated);
+  EXPECT_TRUE(link_->Owes());
+  user_.Release();
+  ops_.OperationBusy = 0;
+  EXPECT_EQ(engine_->ProgramDevice(nullptr, &counter_), 0);
+  EXPECT_EQ(state_.ErrorAddress, 0xFEu);
+  EXPECT_EQ(Complaints(), "");
+  const auto ops = Records('P');
+  ASSERT_EQ(ops.size(), 2u);
+  const uint8_t code = static_cast<uint8_t>('P' + state_.OpCodeOffset);
+  EXPECT_EQ(Hex(ops[0].in), Hex({code, 1, 1}));
+  EXPECT_EQ(Hex(ops[0].out), Hex({0xAA, 0xAA, 0}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, EscSettle, ::testing::ValuesIn(kShapes), ShapeName);
 
 
