@@ -96,8 +96,10 @@ void ProgrammerLink::Refuse() {
   state_.LinkStatus = kStatusAborted;
 }
 
+bool ProgrammerLink::EndAsked() const { return state_.EndAsked && state_.EndAsked(); }
+
 bool ProgrammerLink::UserEndStands() {
-  if (userEnd_ && !(state_.EndAsked && state_.EndAsked())) userEnd_ = false;
+  if (userEnd_ && !EndAsked()) userEnd_ = false;
   return userEnd_;
 }
 
@@ -305,7 +307,7 @@ int ProgrammerLink::SettleForCommand() {
   }
   // ESC pressed while the command waited ends it, though the earlier work
   // ended within the press's grace: the user asked for nothing more.
-  if (status == kStatusAborted || (state_.EndAsked && state_.EndAsked())) {
+  if (status == kStatusAborted || EndAsked()) {
     userEnd_ = true;
     Refuse();
     return kStatusAborted;

@@ -176,6 +176,8 @@ private:
   bool SettleBusy(bool wait, int& status);
   // An exchange asked for while a debt stands: refused, as the user's.
   void Refuse();
+  // The front end's EndAsked (false when none is hooked).
+  bool EndAsked() const;
   // Whether an exchange must be refused now (a debt, or the user's end).
   bool Refused();
   // The settle before a command, said while it waits: 0, or kStatusAborted
