@@ -56,6 +56,30 @@ TEST_P(Settle, AnAbortByteNotTakenAtOnceIsOfferedAgainUntilItIs) {
   ExpectScriptDone();
 }
 
+// ESC pressed while the settle waits for the quiet after the owed reply,
+// where nothing pumps the front end's input: the settle's last pass sees
+// it, and the command ends as the user's before its prompt.
+TEST_P(Settle, EscPressedDuringTheQuietEndsTheCommandBeforeItsPrompt) {
+  dev_.Reply({0x42}, 100);
+  EndAfter(2);
+  EXPECT_EQ(link_->ReceiveByte(100), 0);
+  ASSERT_TRUE(link_->Owes());
+  const uint32_t pressAt = Now() + 500;  // the reply has come, the quiet runs
+  bool pressed = false;
+  state_.BetweenPasses = [&] {
+    pressed = pressed || static_cast<int32_t>(Now() - pressAt) >= 0;
+    return true;
+  };
+  state_.EndAsked = [&] { return pressed; };
+  EXPECT_EQ(commands_->BeginOperation(), 1);
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(state_.LinkStatus, kStatusAborted);
+  EXPECT_TRUE(dev_.Heard().empty());  // no prompt
+  EXPECT_FALSE(link_->Owes());
+  ExpectScriptDone();
+  state_.EndAsked = nullptr;
+}
+
 // While a debt stands nothing reaches the programmer and nothing it sends is
 // read but by the settle: sends, receives and USB blocks fail at once, as
 // the user's, and leave the owed reply for the settle.
