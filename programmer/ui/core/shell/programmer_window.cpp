@@ -6,10 +6,8 @@ ProgrammerWindow::ProgrammerWindow(Commands& commands, WaitLines::Show showWait)
     : commands_(commands), showWait_(std::move(showWait)) {}
 
 int ProgrammerWindow::Prepare() {
-  const int status = commands_.Mode(kModeOperationDialog);
-  commands_.State().LinkStatus = status;
-  preparePending_ = status != kStatusOk;
-  return status;
+  preparePending_ = commands_.PrepareOperation() == 0;
+  return commands_.State().LinkStatus;
 }
 
 void ProgrammerWindow::Opens(bool prepares) {

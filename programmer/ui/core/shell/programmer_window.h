@@ -52,7 +52,6 @@ public:
   // The window closes: the idle command unless the programmer owes; a
   // put-off preparing command is dropped.
   void Closes();
-  bool PreparePending() const { return preparePending_; }
 
 private:
   // The preparing command with LinkStatus set; its framing status. A failed
